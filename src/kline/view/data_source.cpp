@@ -1,0 +1,152 @@
+#include "kline/view/data_source.h"
+
+#include <algorithm>
+
+namespace vt {
+namespace {
+constexpr int kBlock = 64;  // rows per cached min/max block
+}
+
+ChartDataSource::ChartDataSource(std::vector<ChartSeriesProperty> properties)
+    : properties_(std::move(properties)), ranges_(properties_.size()) {
+    for (int i = 0; i < seriesCount(); ++i) keyIndex_.emplace(properties_[static_cast<size_t>(i)].key, i);
+}
+
+ChartDataSource::~ChartDataSource() = default;
+
+void ChartDataSource::replaceSeriesProperty(int index, const ChartSeriesProperty& property) {
+    if (index < 0 || index >= seriesCount()) return;
+    auto& p = properties_[static_cast<size_t>(index)];
+    p.label = property.label;
+    p.decimals = property.decimals;
+}
+
+int ChartDataSource::indexOfKey(const QString& key) const {
+    auto it = keyIndex_.find(key);
+    return it == keyIndex_.end() ? -1 : it->second;
+}
+
+std::optional<int> ChartDataSource::pointValue(int row) const {
+    if (row < 0 || row >= rowCount() || !hasPoint_[static_cast<size_t>(row)]) return std::nullopt;
+    return points_[static_cast<size_t>(row)];
+}
+
+void ChartDataSource::clearRows() {
+    points_.clear();
+    hasPoint_.clear();
+    values_.clear();
+    invalidateRanges();
+}
+
+void ChartDataSource::reserveRows(int rows) {
+    points_.reserve(static_cast<size_t>(rows));
+    hasPoint_.reserve(static_cast<size_t>(rows));
+    values_.reserve(static_cast<size_t>(rows) * properties_.size());
+}
+
+double* ChartDataSource::appendRowInPlace(std::optional<int> point) {
+    const int row = rowCount();
+    points_.push_back(point.value_or(0));
+    hasPoint_.push_back(point.has_value() ? 1 : 0);
+    values_.resize(values_.size() + properties_.size(), kNaN);
+    dropRangesFrom(row);
+    return values_.data() + static_cast<size_t>(row) * properties_.size();
+}
+
+void ChartDataSource::appendRow(std::optional<int> point, std::span<const double> values) {
+    double* dst = appendRowInPlace(point);
+    const size_t n = std::min(values.size(), properties_.size());
+    std::copy_n(values.data(), n, dst);
+}
+
+QString ChartDataSource::pointLabelAt(int row) const {
+    if (pointLabel_) return pointLabel_(row);
+    auto p = pointValue(row);
+    return p ? QString::number(*p) : QString();
+}
+
+void ChartDataSource::invalidateRanges() const { ++generation_; }
+
+void ChartDataSource::dropRangesFrom(int row) const {
+    const size_t first = static_cast<size_t>(row / kBlock);
+    for (auto& blocks : ranges_) {
+        for (size_t b = first; b < blocks.size(); ++b) blocks[b].generation = 0;
+    }
+}
+
+ChartValueRange ChartDataSource::blockRange(int column, int block) const {
+    auto& blocks = ranges_[static_cast<size_t>(column)];
+    if (blocks.size() <= static_cast<size_t>(block)) blocks.resize(static_cast<size_t>(block) + 1);
+    Block& b = blocks[static_cast<size_t>(block)];
+    if (b.generation != generation_) {
+        ChartValueRange r;
+        const int end = (block + 1) * kBlock;
+        for (int row = block * kBlock; row < end; ++row) r.include(seriesValue(column, row));
+        b.range = r;
+        b.generation = generation_;
+    }
+    return b.range;
+}
+
+ChartValueRange ChartDataSource::valueRange(std::span<const int> columns, int first, int last) const {
+    ChartValueRange out;
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    if (last < first) return out;
+    const int completeBlocks = rowCount() / kBlock;
+    for (int column : columns) {
+        if (column < 0 || column >= seriesCount()) continue;
+        int row = first;
+        while (row <= last) {
+            const int block = row / kBlock;
+            const int blockEnd = (block + 1) * kBlock - 1;
+            if (row == block * kBlock && blockEnd <= last && block < completeBlocks) {
+                out.include(blockRange(column, block));
+                row = blockEnd + 1;
+            } else {
+                const int stop = std::min(blockEnd, last);
+                for (; row <= stop; ++row) out.include(seriesValue(column, row));
+            }
+        }
+    }
+    return out;
+}
+
+int ChartDataSource::addListener(Listener fn) {
+    const int id = nextListener_++;
+    listeners_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void ChartDataSource::removeListener(int id) {
+    for (auto& l : listeners_) {
+        if (l.first == id) {
+            l.second = nullptr;
+            listenersRemoved_ = true;
+        }
+    }
+    if (notifying_ == 0 && listenersRemoved_) {
+        std::erase_if(listeners_, [](const auto& l) { return !l.second; });
+        listenersRemoved_ = false;
+    }
+}
+
+void ChartDataSource::notifyListeners() {
+    invalidateRanges();
+    ++notifying_;
+    // Listeners added while notifying wait for the next change.
+    const size_t n = listeners_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (listeners_[i].second) {
+            auto fn = listeners_[i].second;  // survives removal from inside the call
+            fn();
+        }
+    }
+    --notifying_;
+    if (notifying_ == 0 && listenersRemoved_) {
+        std::erase_if(listeners_, [](const auto& l) { return !l.second; });
+        listenersRemoved_ = false;
+    }
+}
+
+}  // namespace vt

@@ -1,0 +1,131 @@
+#pragma once
+// Rows behind a chart: one point value and a fixed list of series values per row,
+// stored flat so that large histories cost one allocation, not one per row.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace vt {
+
+// Key, legend label and decimal places of one series column.
+struct ChartSeriesProperty {
+    QString key;
+    QString label;
+    int decimals = 2;
+    bool operator==(const ChartSeriesProperty&) const = default;
+};
+
+// Lowest and highest value of some series over some rows; empty when none was a number.
+struct ChartValueRange {
+    double min = 0;
+    double max = 0;
+    bool empty = true;
+    void include(double v) {
+        if (v != v) return;  // NaN
+        if (empty) {
+            min = max = v;
+            empty = false;
+        } else {
+            if (v < min) min = v;
+            if (v > max) max = v;
+        }
+    }
+    void include(const ChartValueRange& o) {
+        if (o.empty) return;
+        include(o.min);
+        include(o.max);
+    }
+};
+
+class ChartDataSource {
+public:
+    using Listener = std::function<void()>;
+    using PointLabelFn = std::function<QString(int row)>;
+
+    // The columns are fixed for the life of the source; their labels may change.
+    explicit ChartDataSource(std::vector<ChartSeriesProperty> properties);
+    virtual ~ChartDataSource();
+    ChartDataSource(const ChartDataSource&) = delete;
+    ChartDataSource& operator=(const ChartDataSource&) = delete;
+
+    // Columns.
+    int seriesCount() const { return static_cast<int>(properties_.size()); }
+    const std::vector<ChartSeriesProperty>& seriesProperties() const { return properties_; }
+    // Replaces the label and decimals of column `index`; the key stays.
+    void replaceSeriesProperty(int index, const ChartSeriesProperty& property);
+    // Column of a key, -1 when unknown.
+    int indexOfKey(const QString& key) const;
+
+    // Rows.
+    int rowCount() const { return static_cast<int>(points_.size()); }
+    // The row's point value (a bar index for bar charts); none for rows that carry none.
+    std::optional<int> pointValue(int row) const;
+    // The stored value; NaN outside the table.
+    double storedValue(int row, int column) const {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= seriesCount()) return kNaN;
+        return values_[static_cast<size_t>(row) * properties_.size() + static_cast<size_t>(column)];
+    }
+    const double* rowValues(int row) const { return values_.data() + static_cast<size_t>(row) * properties_.size(); }
+
+    // The value every graph, readout and auto-scale reads. Sources override it to hide
+    // values a graph must not draw at some rows; NaN means "nothing here".
+    virtual double seriesValue(int column, int row) const { return storedValue(row, column); }
+    double seriesValue(const QString& key, int row) const { return seriesValue(indexOfKey(key), row); }
+
+    // Row editing. `values` shorter than the column count is padded with NaN.
+    void clearRows();
+    void reserveRows(int rows);
+    void appendRow(std::optional<int> point, std::span<const double> values);
+    // Hands the caller the storage of a new row to fill in place (all NaN at first).
+    double* appendRowInPlace(std::optional<int> point);
+
+    // Label of a row for the point axis and the crosshair.
+    void setPointLabel(PointLabelFn fn) { pointLabel_ = std::move(fn); }
+    QString pointLabelAt(int row) const;
+
+    // Lowest and highest value over rows first..last (clamped) of the given columns,
+    // through seriesValue. Uses a block cache, so wide views do not rescan every row.
+    ChartValueRange valueRange(std::span<const int> columns, int first, int last) const;
+
+    // Change notification: listeners run synchronously, in the order they were added.
+    int addListener(Listener fn);
+    void removeListener(int id);
+
+protected:
+    // Subclasses call this once per change that alters rows or their look.
+    void notifyListeners();
+    // Drops cached ranges; call after changing what seriesValue returns without
+    // touching the rows (the row editors above do it themselves).
+    void invalidateRanges() const;
+
+    static constexpr double kNaN = __builtin_nan("");
+
+private:
+    struct Block {
+        ChartValueRange range;
+        uint32_t generation = 0;  // valid while equal to generation_
+    };
+    ChartValueRange blockRange(int column, int block) const;
+    void dropRangesFrom(int row) const;
+
+    std::vector<ChartSeriesProperty> properties_;
+    std::unordered_map<QString, int> keyIndex_;
+    std::vector<int> points_;
+    std::vector<uint8_t> hasPoint_;
+    std::vector<double> values_;
+    PointLabelFn pointLabel_;
+    mutable std::vector<std::vector<Block>> ranges_;  // per column, per block of rows
+    mutable uint32_t generation_ = 1;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListener_ = 1;
+    int notifying_ = 0;
+    bool listenersRemoved_ = false;
+};
+
+}  // namespace vt
