@@ -1,0 +1,181 @@
+#include "app.h"
+
+#include "catalogue.h"
+#include "game.h"
+#include "market.h"
+
+#include <cstdio>
+
+namespace vtdev {
+
+namespace {
+
+void writeJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+bool hasJsonBody(const std::string& method) {
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+json parseBody(const httplib::Request& req) {
+    if (!hasJsonBody(req.method) || req.body.empty()) return json::object();
+    auto body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) throw invalidField("", "请求体不是合法的 JSON", "value_error.jsondecode");
+    if (body.is_null()) return json::object();
+    if (!body.is_object()) throw invalidField("", "请求体应是 JSON 对象", "type_error.dict");
+    return body;
+}
+
+}  // namespace
+
+App::App(Options options) : options_(std::move(options)) {
+    catalogue = std::make_unique<Catalogue>(options_.dataDir);
+    market = std::make_unique<Market>(options_.seed);
+    games = std::make_unique<GameStore>(*market, *catalogue, options_.seed);
+    registerAuthRoutes(*this);
+    registerControlRoutes(*this);
+    registerTrainRoutes(*this);
+}
+
+App::~App() = default;
+
+void App::reset() {
+    tokens.reset();
+    qr.clear();
+    faults.clear();
+    stats.clear();
+    games->clear();
+}
+
+void App::shutdown() {
+    std::lock_guard lock(sleepMu_);
+    stopping_ = true;
+    sleepCv_.notify_all();
+}
+
+void App::waitDelay(int ms) {
+    std::unique_lock lock(sleepMu_);
+    sleepCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+void App::install(HttpServer& server) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+    server.Options(".*", handler);
+    server.set_payload_max_length(1 << 20);
+    if (options_.verbose) {
+        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        });
+    }
+}
+
+Identity App::identify(const httplib::Request& req) {
+    Identity id;
+    if (req.has_header("Authorization")) {
+        const std::string auth = req.get_header_value("Authorization");
+        constexpr std::string_view kBearer = "Bearer ";
+        if (auth.compare(0, kBearer.size(), kBearer) != 0 || auth.size() == kBearer.size())
+            throw unauthorized("登录凭证格式不对，请重新扫码", "token_invalid");
+        const Verified v = tokens.verify(auth.substr(kBearer.size()));
+        if (!v.ok)
+            throw unauthorized(v.reason == "token_expired" ? "登录已过期，请重新扫码" : "登录凭证无效，请重新扫码",
+                               v.reason);
+        id.userId = v.userId;
+        id.issuer = v.issuer;
+    }
+    if (req.has_header("X-VT-Guest")) {
+        const std::string guest = req.get_header_value("X-VT-Guest");
+        if (!isGuestId(guest)) throw badRequest("游客编号格式不对");
+        id.guestId = guest;
+    }
+    return id;
+}
+
+void App::dispatch(const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/__dev" || req.path.rfind("/__dev/", 0) == 0) {
+        dispatchDev(req, res);
+        return;
+    }
+    std::optional<Fault> fault;
+    {
+        std::lock_guard lock(mu);
+        stats.count(req.method, req.path);
+        fault = faults.take(req.method, req.path);
+    }
+    if (fault) {
+        if (fault->delayMs > 0) waitDelay(fault->delayMs);
+        if (fault->drop) {
+            HttpServer::dropCurrentConnection();
+            return;
+        }
+        if (fault->status) {
+            res.status = *fault->status;
+            res.set_content(fault->body, fault->contentType);
+            return;
+        }
+    }
+
+    constexpr std::string_view kPrefix = "/vt/";
+    if (req.path.compare(0, kPrefix.size(), kPrefix) != 0) {
+        writeJson(res, 404, errorBody(notFound("接口不存在")));
+        return;
+    }
+    const std::string path = req.path.substr(kPrefix.size() - 1);
+    const auto match = api.match(req.method, path);
+    if (!match.handler) {
+        if (match.allowed.empty()) {
+            writeJson(res, 404, errorBody(notFound("接口不存在")));
+        } else {
+            std::string allow;
+            for (const auto& m : match.allowed) allow += (allow.empty() ? "" : ", ") + m;
+            res.set_header("Allow", allow);
+            writeJson(res, 405, errorBody({405, "不支持这个请求方法", "不支持这个请求方法"}));
+        }
+        return;
+    }
+
+    Call call{req, res, match.params, {}, json::object(), false};
+    try {
+        std::lock_guard lock(mu);
+        call.who = identify(req);
+        call.body = parseBody(req);
+        json data = (*match.handler)(call);
+        if (!call.raw) writeJson(res, 200, envelope(std::move(data)));
+    } catch (const ApiError& e) {
+        writeJson(res, e.status, errorBody(e));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vt-devserver: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        writeJson(res, 500, errorBody({500, "服务器出错了", "服务器出错了"}));
+    }
+}
+
+void App::dispatchDev(const httplib::Request& req, httplib::Response& res) {
+    const std::string path = req.path.size() > 6 ? req.path.substr(6) : "/";
+    const auto match = dev.match(req.method, path);
+    if (!match.handler) {
+        writeJson(res, match.allowed.empty() ? 404 : 405, json{{"error", "no such control endpoint"}});
+        return;
+    }
+    Call call{req, res, match.params, {}, json::object(), false};
+    try {
+        std::lock_guard lock(mu);
+        // The page posts forms; scripts post JSON whatever content type their tool sets.
+        const auto first = req.body.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && req.body[first] == '{') call.body = parseBody(req);
+        json data = (*match.handler)(call);
+        if (!call.raw) writeJson(res, 200, data);
+    } catch (const ApiError& e) {
+        writeJson(res, e.status, json{{"error", e.message}, {"detail", e.detail}});
+    } catch (const std::exception& e) {
+        writeJson(res, 500, json{{"error", e.what()}});
+    }
+}
+
+}  // namespace vtdev

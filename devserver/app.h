@@ -1,0 +1,75 @@
+#pragma once
+// The server's state and its request pipeline: counting, faults, identity, routing.
+
+#include "auth.h"
+#include "faults.h"
+#include "http.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vtdev {
+
+class Catalogue;
+class Market;
+class GameStore;
+
+struct Options {
+    int port = 0;
+    unsigned seed = 7;
+    std::string dataDir;
+    bool verbose = false;
+};
+
+class App {
+public:
+    explicit App(Options options);
+    ~App();
+
+    void install(HttpServer& server);
+    void setPort(int port) { port_ = port; }
+    int port() const { return port_; }
+    const Options& options() const { return options_; }
+    // Wakes delayed replies so the process can stop promptly.
+    void shutdown();
+
+    // Everything below is guarded by `mu`; handlers run with it held.
+    std::mutex mu;
+    TokenService tokens;
+    QrBook qr;
+    FaultBook faults;
+    Stats stats;
+    std::unique_ptr<Catalogue> catalogue;
+    std::unique_ptr<Market> market;
+    std::unique_ptr<GameStore> games;
+
+    Router api;  // paths below "/vt"
+    Router dev;  // paths below "/__dev"
+
+    // Back to a freshly started server (market data stays: it is derived from the seed).
+    void reset();
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+    void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    Identity identify(const httplib::Request& req);
+    void waitDelay(int ms);
+
+    Options options_;
+    int port_ = 0;
+    std::mutex sleepMu_;
+    std::condition_variable sleepCv_;
+    bool stopping_ = false;
+};
+
+// Route tables, one file each.
+void registerAuthRoutes(App& app);
+void registerControlRoutes(App& app);
+void registerTrainRoutes(App& app);
+
+}  // namespace vtdev

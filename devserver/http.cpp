@@ -1,0 +1,198 @@
+#include "http.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+
+namespace vtdev {
+
+ApiError notFound(const std::string& message) { return {404, message, message}; }
+ApiError badRequest(const std::string& message) { return {400, message, message}; }
+ApiError unauthorized(const std::string& message, const std::string& reason) {
+    return {401, message, json{{"message", message}, {"reason", reason}}};
+}
+ApiError forbidden(const std::string& message) { return {403, message, message}; }
+ApiError ruleRefusal(const std::string& message, const std::string& reason) {
+    return {422, message, json{{"message", message}, {"reason", reason}}};
+}
+ApiError invalidField(const std::string& field, const std::string& message, const std::string& type) {
+    json loc = json::array({"body"});
+    if (!field.empty()) loc.push_back(field);
+    return {422, message, json::array({json{{"loc", loc}, {"msg", message}, {"type", type}}})};
+}
+
+json envelope(json data) {
+    return json{{"success", true}, {"data", std::move(data)}, {"message", ""}};
+}
+
+json errorBody(const ApiError& e) {
+    return json{{"success", false}, {"data", nullptr}, {"message", e.message}, {"detail", e.detail}};
+}
+
+std::optional<std::string> Call::query(const std::string& key) const {
+    if (!req.has_param(key)) return std::nullopt;
+    return req.get_param_value(key);
+}
+
+const Identity& Call::requireKnown() const {
+    if (!who.known()) throw unauthorized("缺少身份：请登录或带上游客编号", "no_identity");
+    return who;
+}
+
+const Identity& Call::requireSignedIn() const {
+    if (!who.signedIn()) throw unauthorized("请先登录", "login_required");
+    return who;
+}
+
+void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
+    routes_.push_back({method, std::regex(pattern), std::move(handler)});
+}
+
+Router::Match Router::match(const std::string& method, const std::string& path) const {
+    Match m;
+    for (const auto& r : routes_) {
+        std::smatch sm;
+        if (!std::regex_match(path, sm, r.pattern)) continue;
+        if (r.method != method) {
+            m.allowed.push_back(r.method);
+            continue;
+        }
+        m.handler = &r.handler;
+        for (std::size_t i = 1; i < sm.size(); ++i) m.params.push_back(sm[i].str());
+        return m;
+    }
+    return m;
+}
+
+namespace {
+
+thread_local bool tlDrop = false;
+
+bool waitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+void addressOf(int fd, bool peer, std::string& ip, int& port) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof(addr);
+    const int r = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len)
+                       : ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (r != 0 || addr.ss_family != AF_INET) return;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+    char buf[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &in->sin_addr, buf, sizeof(buf));
+    ip = buf;
+    port = ntohs(in->sin_port);
+}
+
+class SocketStream final : public httplib::Stream {
+public:
+    explicit SocketStream(int fd) : fd_(fd) {}
+    bool is_readable() const override { return waitFor(fd_, POLLIN, kIoTimeoutMs); }
+    bool is_writable() const override { return !tlDrop && waitFor(fd_, POLLOUT, kIoTimeoutMs); }
+    ssize_t read(char* ptr, size_t size) override {
+        if (!is_readable()) return -1;
+        for (;;) {
+            const ssize_t n = ::recv(fd_, ptr, size, 0);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (tlDrop) return -1;
+        size_t sent = 0;
+        while (sent < size) {
+            if (!waitFor(fd_, POLLOUT, kIoTimeoutMs)) return -1;
+            const ssize_t n = ::send(fd_, ptr + sent, size - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;
+            sent += size_t(n);
+        }
+        return ssize_t(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+private:
+    static constexpr int kIoTimeoutMs = 5000;
+    int fd_;
+};
+
+}  // namespace
+
+void HttpServer::dropCurrentConnection() { tlDrop = true; }
+
+bool HttpServer::process_and_close_socket(socket_t sock) {
+    SocketStream stream(sock);
+    bool ok = true;
+    constexpr int kMaxRequests = 100;
+    constexpr int kKeepAliveMs = 5000;
+    constexpr int kSliceMs = 100;
+    for (int served = 0; served < kMaxRequests; ++served) {
+        // Wait for the next request in short slices so stop() is noticed promptly.
+        bool readable = false;
+        for (int waited = 0; waited < kKeepAliveMs && is_running(); waited += kSliceMs) {
+            if (waitFor(sock, POLLIN, kSliceMs)) {
+                readable = true;
+                break;
+            }
+        }
+        if (!readable) break;
+        tlDrop = false;
+        bool closed = false;
+        ok = process_request(stream, served + 1 == kMaxRequests, closed, nullptr);
+        if (!ok || closed || tlDrop) break;
+    }
+    tlDrop = false;
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+}
+
+std::optional<std::string> optString(const json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw invalidField(key, std::string(key) + " 应为文本", "type_error.str");
+    return it->get<std::string>();
+}
+
+std::optional<double> optNumber(const json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number()) throw invalidField(key, std::string(key) + " 应为数字", "type_error.number");
+    const double v = it->get<double>();
+    if (!std::isfinite(v)) throw invalidField(key, std::string(key) + " 应为有限数字", "value_error.number");
+    return v;
+}
+
+std::optional<long long> optInt(const json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<long long>();
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15) return static_cast<long long>(v);
+    }
+    throw invalidField(key, std::string(key) + " 应为整数", "type_error.integer");
+}
+
+std::optional<bool> optBool(const json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (!it->is_boolean()) throw invalidField(key, std::string(key) + " 应为 true 或 false", "type_error.bool");
+    return it->get<bool>();
+}
+
+}  // namespace vtdev
