@@ -6,14 +6,49 @@
 #include <QEventLoop>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 namespace vt::test {
+
+namespace detail {
+
+// QCoro's waitFor never leaves its loop when the task throws, so the error is
+// caught here and handed back as a value.
+template <class T>
+QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error) {
+    try {
+        value->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
+inline QCoro::Task<> settleVoid(QCoro::Task<> task, std::exception_ptr* error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
+}  // namespace detail
 
 // Blocks until the task finishes (the event loop runs meanwhile); rethrows its error.
 template <class T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor(detail::settleVoid(std::move(task), &error));
+        if (error) std::rethrow_exception(error);
+    } else {
+        std::optional<T> value;
+        QCoro::waitFor(detail::settle(std::move(task), &value, &error));
+        if (error) std::rethrow_exception(error);
+        return std::move(*value);
+    }
 }
 
 // Processes posted events and deferred deletes until nothing is left to do.
