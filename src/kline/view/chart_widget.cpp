@@ -33,7 +33,8 @@ void ChartLayers::paint(QPainter& p, const Chart& chart, const QRegion& region, 
         chartpaint::paintBody(bp, chart, dragged);
     }
     p.save();
-    p.setClipRegion(region);
+    // No clip region: a many-rectangle clip costs more than the whole hover frame.
+    // The pointer layer and overlays stay inside the bounds they report.
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const QRect& r : region) {
         const QRect src(static_cast<int>(std::floor(r.left() * dpr)), static_cast<int>(std::floor(r.top() * dpr)),

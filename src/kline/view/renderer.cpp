@@ -50,9 +50,11 @@ double crisp(double v) { return std::floor(v) + 0.5; }
 
 QPen strokePen(const ChartPaint& paint) {
     QPen pen(paint.stroke);
-    pen.setWidthF(paint.strokeWidth);
+    // Hairlines up to 1.5 px go through the raster engine's fast one-pixel stroker;
+    // wider pens are stroked as outlines, several times slower.
+    pen.setWidthF(paint.strokeWidth <= 1.5 ? 1.0 : paint.strokeWidth);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setJoinStyle(Qt::BevelJoin);  // round joins cost an arc per vertex
     if (!paint.dash.empty() && paint.strokeWidth > 0) {
         QList<qreal> pattern;
         for (double d : paint.dash) pattern << std::max(0.01, d / paint.strokeWidth);
@@ -621,6 +623,40 @@ void drawLabel(QPainter& p, const QRectF& block, const QString& text, const Char
     // A block wider than its text (a stretched tag) keeps the text right-aligned.
     const double x = block.left() + style.padding.left() + std::max(0.0, innerW - textW);
     charttext::draw(p, QPointF(x, block.top() + style.padding.top()), text, style.text);
+}
+
+void drawPanel(QPainter& p, const QRectF& rect, const ChartPaint& paint, double radius) {
+    if (rect.isEmpty()) return;
+    struct Entry {
+        QSize size;
+        ChartPaint paint;
+        double radius;
+        qreal dpr;
+        QImage image;
+    };
+    static std::vector<Entry> cache;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QSize size(static_cast<int>(std::ceil(rect.width())), static_cast<int>(std::ceil(rect.height())));
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const Entry& e) {
+        return e.size == size && e.paint == paint && e.radius == radius && e.dpr == dpr;
+    });
+    if (it == cache.end()) {
+        if (cache.size() >= 16) cache.erase(cache.begin());
+        QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing, true);
+        ip.setPen(paint.hasStroke() ? strokePen(paint) : QPen(Qt::NoPen));
+        ip.setBrush(paint.hasFill() ? QBrush(paint.fill) : QBrush(Qt::NoBrush));
+        const QRectF r = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (radius > 0) ip.drawRoundedRect(r, radius, radius);
+        else ip.drawRect(r);
+        ip.end();
+        cache.push_back({size, paint, radius, dpr, std::move(img)});
+        it = cache.end() - 1;
+    }
+    p.drawImage(QPointF(std::round(rect.left()), std::round(rect.top())), it->image);
 }
 
 int rowAtX(const Chart& chart, const ChartPane& pane, double x) {

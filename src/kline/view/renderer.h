@@ -82,6 +82,9 @@ QRegion pointerLayerBounds(const Chart& chart, const MarkerFocus& focus);
 
 // Small helpers shared with custom renderers.
 void drawLabel(QPainter& p, const QRectF& block, const QString& text, const ChartLabelStyle& style);
+// A rounded, possibly translucent panel; rendered once per size and look, then
+// blitted, since translucent anti-aliased fills are slow to rasterise every frame.
+void drawPanel(QPainter& p, const QRectF& rect, const ChartPaint& paint, double radius);
 void applyStroke(QPainter& p, const ChartPaint& paint);
 // The rows a pointer x picks: the nearest row, or -1.
 int rowAtX(const Chart& chart, const ChartPane& pane, double x);
