@@ -1,0 +1,72 @@
+#pragma once
+// Layout facts of the window size and the page body frame.
+
+#include <QLayout>
+#include <QSizeF>
+#include <QWidget>
+
+#include <optional>
+
+namespace vt {
+
+enum class VtSizeClass { compact, medium, expanded };
+
+// The one width at which sheets, gutters and navigation switch form.
+inline constexpr double kVtWideBreakpoint = 600;
+
+struct VtLayout {
+    VtSizeClass sizeClass = VtSizeClass::expanded;
+    double width = 0;
+    double height = 0;
+    bool narrow = false;  // width <= 760
+    bool wide = false;    // width > 1100
+    double gutter = 16;   // side padding of a page
+
+    static VtLayout fromSize(QSizeF size);
+    // From the size of the window the widget is in.
+    static VtLayout of(const QWidget* context);
+
+    bool operator==(const VtLayout& o) const;
+};
+
+size_t qHash(const VtLayout& l, size_t seed = 0);
+
+// Places one child no wider than `maxWidth`, padded (by the layout's gutter on the
+// sides when no padding is given) and aligned within the space it gets.
+class VtFrameLayout : public QLayout {
+public:
+    VtFrameLayout(QWidget* parent, double maxWidth, Qt::Alignment alignment,
+                  std::optional<QMargins> padding = std::nullopt);
+    ~VtFrameLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return item_ ? 1 : 0; }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QMargins padding() const;
+    QLayoutItem* item_ = nullptr;
+    double maxWidth_;
+    Qt::Alignment alignment_;
+    std::optional<QMargins> padding_;
+};
+
+class VtPageFrame : public QWidget {
+    Q_OBJECT
+public:
+    VtPageFrame(QWidget* child, double maxWidth, Qt::Alignment alignment,
+                std::optional<QMargins> padding = std::nullopt, QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+
+private:
+    QWidget* child_;
+};
+
+}  // namespace vt

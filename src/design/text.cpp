@@ -1,0 +1,178 @@
+#include "design/text.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+class VtTextAccessible final : public QAccessibleWidget {
+public:
+    explicit VtTextAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<VtText*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* textAccessibleFactory(const QString& cls, QObject* o) {
+    if (cls == QLatin1String("vt::VtText") && o && o->isWidgetType())
+        return new VtTextAccessible(static_cast<QWidget*>(o));
+    return nullptr;
+}
+
+}  // namespace
+
+VtText::VtText(QString text, VtTextStyle style, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(style) {
+    static const bool registered = (QAccessible::installFactory(textAccessibleFactory), true);
+    Q_UNUSED(registered);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    vtOnThemeChange(this, [this] { restyle(); });
+}
+
+void VtText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void VtText::setTextStyle(const VtTextStyle& style) {
+    style_ = style;
+    restyle();
+}
+
+void VtText::setMaxLines(int lines) {
+    maxLines_ = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+void VtText::setWordWrap(bool wrap) {
+    wrap_ = wrap;
+    QSizePolicy sp = sizePolicy();
+    sp.setHeightForWidth(wrap);
+    setSizePolicy(sp);
+    updateGeometry();
+    update();
+}
+
+void VtText::setAlignment(Qt::Alignment a) {
+    align_ = a;
+    update();
+}
+
+QFont VtText::currentFont() const { return style_.font(vtTextScale(this)); }
+
+void VtText::restyle() {
+    setFont(currentFont());
+    updateGeometry();
+    update();
+}
+
+VtText::Laid VtText::layoutText(double width) const {
+    Laid out;
+    const QFont f = currentFont();
+    const QFontMetricsF fm(f);
+    // Each drawn line with the text that starts there (to the end), for the ellipsis.
+    QStringList rest;
+    const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    for (int pi = 0; pi < paragraphs.size(); ++pi) {
+        const QString& para = paragraphs[pi];
+        const QString after = QStringList(paragraphs.mid(pi + 1)).join(QLatin1Char(' '));
+        auto tail = [&](int from) { return after.isEmpty() ? para.mid(from) : para.mid(from) + QLatin1Char(' ') + after; };
+        if (!wrap_ || width <= 0) {
+            out.lines << para;
+            rest << tail(0);
+            continue;
+        }
+        QTextLayout tl(para, f);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(opt);
+        tl.beginLayout();
+        bool any = false;
+        for (;;) {
+            QTextLine line = tl.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            out.lines << para.mid(line.textStart(), line.textLength());
+            rest << tail(line.textStart());
+            any = true;
+        }
+        tl.endLayout();
+        if (!any) {
+            out.lines << QString();
+            rest << tail(0);
+        }
+    }
+    if (maxLines_ > 0 && out.lines.size() > maxLines_) {
+        out.lines = out.lines.mid(0, maxLines_);
+        const int last = maxLines_ - 1;
+        out.lines[last] = fm.elidedText(rest[last].trimmed() + QStringLiteral("…"), Qt::ElideRight,
+                                        width > 0 ? width : fm.horizontalAdvance(rest[last]));
+        out.elided = true;
+    }
+    if (!wrap_ && width > 0) {
+        for (QString& line : out.lines) {
+            if (fm.horizontalAdvance(line) <= width) continue;
+            line = fm.elidedText(line, Qt::ElideRight, width);
+            out.elided = true;
+        }
+    }
+    out.height = std::ceil(fm.lineSpacing() * out.lines.size());
+    return out;
+}
+
+bool VtText::isElided(int width) const { return layoutText(width).elided; }
+
+QSize VtText::sizeHint() const {
+    const QFontMetricsF fm(currentFont());
+    double w = 0;
+    for (const QString& line : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    int lines = static_cast<int>(text_.count(QLatin1Char('\n'))) + 1;
+    if (maxLines_ > 0) lines = std::min(lines, maxLines_);
+    return QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(fm.lineSpacing() * lines)));
+}
+
+QSize VtText::minimumSizeHint() const {
+    const QFontMetricsF fm(currentFont());
+    if (!wrap_) return QSize(0, static_cast<int>(std::ceil(fm.lineSpacing())));
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("一一")))),
+                 static_cast<int>(std::ceil(fm.lineSpacing())));
+}
+
+int VtText::heightForWidth(int width) const { return static_cast<int>(layoutText(width).height); }
+
+void VtText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont f = currentFont();
+    p.setFont(f);
+    p.setPen(style_.resolve(vtPalette(this)));
+    const QFontMetricsF fm(f);
+    const Laid laid = layoutText(width());
+    double y = 0;
+    if (align_ & Qt::AlignVCenter) y = (height() - laid.height) / 2;
+    else if (align_ & Qt::AlignBottom) y = height() - laid.height;
+    const double lineH = fm.lineSpacing();
+    for (const QString& line : laid.lines) {
+        const QRectF box(0, y, width(), lineH);
+        Qt::Alignment h = align_ & Qt::AlignHorizontal_Mask;
+        if (!h) h = Qt::AlignLeft;
+        p.drawText(box, static_cast<int>(h | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+        y += lineH;
+    }
+}
+
+}  // namespace vt

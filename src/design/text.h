@@ -1,0 +1,53 @@
+#pragma once
+// Text in a design-system style that follows the theme and the text scale. Always
+// plain text: server and user text is never read as markup.
+
+#include "design/theme.h"
+
+#include <QWidget>
+
+namespace vt {
+
+class VtText : public QWidget {
+    Q_OBJECT
+public:
+    explicit VtText(QString text = {}, VtTextStyle style = {}, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    const VtTextStyle& textStyle() const { return style_; }
+    void setTextStyle(const VtTextStyle& style);
+    // 0: as many lines as the text needs; otherwise the last line ends in an ellipsis.
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+    void setWordWrap(bool wrap);
+    void setAlignment(Qt::Alignment a);
+    // The text is cut to the lines that are drawn (as far as the layout goes).
+    bool isElided(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return wrap_; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    struct Laid {
+        QStringList lines;
+        double height = 0;
+        bool elided = false;
+    };
+    Laid layoutText(double width) const;
+    QFont currentFont() const;
+    void restyle();
+
+    QString text_;
+    VtTextStyle style_;
+    int maxLines_ = 0;
+    bool wrap_ = true;
+    Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
+};
+
+}  // namespace vt

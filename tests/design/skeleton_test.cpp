@@ -1,0 +1,95 @@
+#include "design/modal.h"
+#include "design/notice.h"
+#include "design/skeleton.h"
+#include "design/text.h"
+#include "design/measure.h"
+
+#include "support/async.h"
+#include "support/manual_clock.h"
+
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Skeleton, PhaseRunsOnceEveryCycleInsideAScope) {
+    test::ScopedManualClock clock;
+    auto* bar = new VtSkeletonBar;
+    VtSkeletonScope scope(bar);
+    scope.resize(200, 20);
+    EXPECT_EQ(VtSkeletonScope::phaseOf(bar), 0);
+    scope.show();
+    EXPECT_TRUE(scope.running());
+    clock.clock.advance(600ms);
+    EXPECT_NEAR(VtSkeletonScope::phaseOf(bar), 0.5, 0.02);
+    clock.clock.advance(600ms);
+    EXPECT_LT(VtSkeletonScope::phaseOf(bar), 0.05);
+    scope.hide();
+    EXPECT_FALSE(scope.running());
+}
+
+TEST(Skeleton, OutsideAScopeOrWithMotionOffItStandsStill) {
+    test::ScopedManualClock clock;
+    VtSkeletonBar loose;
+    EXPECT_EQ(VtSkeletonScope::phaseOf(&loose), 0);
+    // Phase 0 puts the highlight band 1.7 widths left of the bar: nothing shows.
+    EXPECT_DOUBLE_EQ(VtSkeletonBar::shiftFor(0), -2.2);
+    EXPECT_DOUBLE_EQ(VtSkeletonBar::shiftFor(1), 1.0);
+
+    vtSetAnimationsEnabled(false);
+    auto* bar = new VtSkeletonBar;
+    VtSkeletonScope scope(bar);
+    scope.show();
+    clock.clock.advance(700ms);
+    EXPECT_FALSE(scope.running());
+    EXPECT_EQ(VtSkeletonScope::phaseOf(bar), 0);
+    vtSetAnimationsEnabled(true);
+}
+
+TEST(Notice, LastsFourSecondsAndANewOneReplacesIt) {
+    test::ScopedManualClock clock;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    showVtNotice(&window, QStringLiteral("网络超时，请重试"));
+    ASSERT_NE(currentVtNotice(&window), nullptr);
+    clock.clock.advance(3000ms);
+    QWidget* second = showVtNotice(&window, QStringLiteral("请求已取消"));
+    test::drainEvents();
+    EXPECT_EQ(currentVtNotice(&window), second);
+    clock.clock.advance(3999ms);
+    test::drainEvents();
+    EXPECT_EQ(currentVtNotice(&window), second);
+    clock.clock.advance(1ms);
+    test::drainEvents();
+    EXPECT_EQ(currentVtNotice(&window), nullptr);
+}
+
+TEST(Measure, LinesHeightAndWidestText) {
+    const VtTextStyle s(14);
+    EXPECT_EQ(vtWidestText(nullptr, {}, s), 0);
+    const QFontMetricsF fm(s.font(1.0));
+    EXPECT_DOUBLE_EQ(vtLinesHeight(nullptr, s, 3), 3 * fm.lineSpacing());
+    EXPECT_DOUBLE_EQ(vtWidestText(nullptr, {QStringLiteral("一"), QStringLiteral("一二三")}, s),
+                     fm.horizontalAdvance(QStringLiteral("一二三")));
+}
+
+TEST(Text, MaxLinesCutsWithAnEllipsis) {
+    VtText t(QString(200, QChar(0x4E00)));
+    t.setMaxLines(4);
+    const int h4 = t.heightForWidth(200);
+    EXPECT_TRUE(t.isElided(200));
+    t.setMaxLines(0);
+    EXPECT_GT(t.heightForWidth(200), h4);
+    EXPECT_FALSE(t.isElided(200));
+    VtText shortText(QStringLiteral("重试"));
+    shortText.setMaxLines(4);
+    EXPECT_FALSE(shortText.isElided(200));
+}
+
+}  // namespace
+}  // namespace vt
