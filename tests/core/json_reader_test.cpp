@@ -284,3 +284,17 @@ TEST(JsonReader, RootPathPrefixesEveryMessage) {
 }
 
 }  // namespace
+
+TEST(JsonReaderOrder, KeysAreFoundInAnyOrderOfAsking) {
+    const Json doc = vt::json::parse(R"({"a": 1, "b": null, "c": 3, "cc": 4, "d": "x"})");
+    const Obj r(doc);
+    EXPECT_EQ(r.req<int>("cc"), 4);
+    EXPECT_EQ(r.req<int>("a"), 1);
+    EXPECT_FALSE(r.has("b"));
+    EXPECT_FALSE(r.has("zz"));
+    EXPECT_EQ(r.req<int>("c"), 3);
+    EXPECT_EQ(r.req<std::string>("d"), "x");
+    EXPECT_EQ(r.req<int>("a"), 1);
+    EXPECT_FALSE(r.has(""));
+    EXPECT_EQ(r.req<int>("cc"), 4);
+}

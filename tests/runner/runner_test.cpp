@@ -119,6 +119,15 @@ TEST_F(RunnerTest, LoadsTheAppLibraryAndItsEntryStartsTheWindow) {
     EXPECT_EQ(platform::host(), &window.host());
     EXPECT_EQ(window.windowTitle(), "Vantle");
     EXPECT_TRUE(window.isVisible());
+
+    // Without plug-ins the app still starts; it only cannot show the window itself.
+    QWidget bare;
+    platform::Registry empty;
+    platform::Host noPlugins{platform::kHostAbiVersion, &bare, &bare, &empty};
+    EXPECT_EQ(loaded.entry(&noPlugins), 0);
+    test::drainEvents();
+    EXPECT_EQ(bare.windowTitle(), "Vantle");
+    EXPECT_FALSE(bare.isVisible());
     platform::setHost(nullptr);
 }
 

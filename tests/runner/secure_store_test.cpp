@@ -1,5 +1,6 @@
 // The secure-store plug-in against a real secret service. scripts/test provides one
-// (a private session bus with an unlocked keyring); elsewhere the test is skipped.
+// (a private session bus with an unlocked keyring) and insists on it through
+// VT_REQUIRE_KEYRING; elsewhere the test is skipped.
 
 #include "plugins/plugins.h"
 #include "support/async.h"
@@ -22,7 +23,10 @@ bool secretServiceRunning() {
 }
 
 TEST(SecureStoreKeychain, WritesReadsAndDeletesInTheKeychain) {
-    if (!secretServiceRunning()) GTEST_SKIP() << "no secret service on the session bus";
+    if (!secretServiceRunning()) {
+        if (qEnvironmentVariableIsSet("VT_REQUIRE_KEYRING")) FAIL() << "scripts/test started no secret service";
+        GTEST_SKIP() << "no secret service on the session bus";
+    }
     // A service of its own so a developer's real entries are never touched.
     auto store = makeSecureStorePlugin(QStringLiteral("VantleTests"));
     const QString key = QStringLiteral("vt.auth_token.") + QUuid::createUuid().toString(QUuid::WithoutBraces);

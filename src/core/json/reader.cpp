@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <cstring>
+
 namespace vt::json {
 
 namespace detail {
@@ -47,9 +49,19 @@ Obj::Obj(const Json& j, std::string path) : j_(&j), path_(std::move(path)) {
 }
 
 const Json* Obj::find(std::string_view key) const {
-    const auto it = j_->find(key);
-    if (it == j_->end() || it->is_null()) return nullptr;
-    return &*it;
+    // Parsed objects hold each key once, so the first match from any start is the match.
+    const auto& entries = j_->get_ref<const Json::object_t&>();
+    const std::size_t n = entries.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t i = next_ + k;
+        if (i >= n) i -= n;
+        const auto& [name, value] = *(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        if (name.size() != key.size() || (!key.empty() && name[0] != key[0])) continue;
+        if (key.size() > 1 && std::memcmp(name.data() + 1, key.data() + 1, key.size() - 1) != 0) continue;
+        next_ = i + 1 < n ? i + 1 : 0;
+        return value.is_null() ? nullptr : &value;
+    }
+    return nullptr;
 }
 
 Obj Obj::obj(std::string_view key) const {

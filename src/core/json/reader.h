@@ -219,6 +219,9 @@ private:
 
     const Json* j_;
     std::string path_;
+    // Readers mostly ask for keys in the reply's own order: each search starts after the
+    // last key found, which makes reading a record one pass instead of one scan per key.
+    mutable std::size_t next_ = 0;
 };
 
 namespace detail {
