@@ -186,6 +186,20 @@ Chart::~Chart() {
     pointViewport_->removeListener(pointListener_);
 }
 
+void Chart::dispose() {
+    if (source_) source_->removeListener(sourceListener_);
+    source_ = nullptr;
+    prePaint_ = nullptr;
+    disposed_ = true;
+    for (const auto& p : panes_) {
+        p->graphs.clear();
+        p->valueAxes.clear();
+        p->pointAxis.reset();
+    }
+    crosshairPos_.reset();
+    repaint(true);
+}
+
 ChartPane* Chart::pane(const QString& id) const {
     for (const auto& p : panes_)
         if (p->id == id) return p.get();

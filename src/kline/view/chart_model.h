@@ -201,6 +201,10 @@ public:
     Chart& operator=(const Chart&) = delete;
 
     ChartDataSource* dataSource() const { return source_; }
+    // Lets go of the data source and stops drawing; for owners that go away while a
+    // view may still hold the chart.
+    void dispose();
+    bool disposed() const { return disposed_; }
     const PaneList& panes() const { return panes_; }
     ChartPane* pane(const QString& id) const;
     PointViewport& pointViewport() const { return *pointViewport_; }
@@ -289,6 +293,7 @@ private:
     int pointListener_ = 0;
     bool rescaling_ = false;
     std::optional<QPointF> crosshairPos_;
+    bool disposed_ = false;
 };
 
 }  // namespace vt

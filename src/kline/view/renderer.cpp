@@ -768,6 +768,7 @@ void paintBody(QPainter& p, const Chart& chart, const MarkerFocus& dragged) {
 }
 
 void paintPointerLayer(QPainter& p, const Chart& chart, const MarkerFocus& focus) {
+    if (chart.disposed()) return;
     chart.ensureLayout();
     paintHandles(p, chart, focus);
     const auto& pos = chart.crosshairPosition();
@@ -780,6 +781,7 @@ void paintPointerLayer(QPainter& p, const Chart& chart, const MarkerFocus& focus
 
 QRegion pointerLayerBounds(const Chart& chart, const MarkerFocus& focus) {
     QRegion r;
+    if (chart.disposed()) return r;
     if (focus && focus.pane && focus.graph) {
         if (const ValueViewport* vv = focus.pane->valueViewport(focus.graph->viewportId)) {
             const double s = focus.marker->theme.handles.move.size / 2 + 2;
