@@ -134,7 +134,7 @@ struct BenchChart {
     ChartLayers layers;
 
     BenchChart(const std::vector<Bar>& bars, bool fivePanes = false) {
-        const VtChartPalette& p = VtChartPalette::light();
+        const VtPalette& p = VtPalette::light();
         const double s = 1;
         auto render = std::make_shared<VtRecordingValueAxisRender>(rects);
         auto axis = [&](const char* vp, std::shared_ptr<const ValueTicker> t, ValueFormatter f = nullptr) {

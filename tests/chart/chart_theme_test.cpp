@@ -28,7 +28,7 @@ TEST(AxisText, LevelsDropDecimalsOnlyForWholeNumbers) {
 }
 
 TEST(ChartTheme, RiseIsRedFallIsGreenInBothPalettes) {
-    for (const VtChartPalette* p : {&VtChartPalette::light(), &VtChartPalette::dark()}) {
+    for (const VtPalette* p : {&VtPalette::light(), &VtPalette::dark()}) {
         EXPECT_GT(p->up.red(), p->up.green());
         EXPECT_GT(p->down.green(), p->down.red());
         const ChartViewTheme t = buildChartTheme(*p, 1);
@@ -40,9 +40,9 @@ TEST(ChartTheme, RiseIsRedFallIsGreenInBothPalettes) {
         EXPECT_EQ(hollowUp.falling.fill, p->up);
         EXPECT_EQ(candleTheme(*p, false, static_cast<VtBarTrend>(2)).rising.fill, p->textMuted);
     }
-    EXPECT_EQ(buildChartTheme(VtChartPalette::dark(), 1).crosshair.label.text.color, QColor(0xFF2A1C02u));
-    EXPECT_EQ(buildChartTheme(VtChartPalette::light(), 1).crosshair.label.text.color, QColor(Qt::white));
-    EXPECT_DOUBLE_EQ(buildChartTheme(VtChartPalette::light(), 1.22).axis.label.text.size, 12.2);
+    EXPECT_EQ(buildChartTheme(VtPalette::dark(), 1).crosshair.label.text.color, QColor(0xFF2A1C02u));
+    EXPECT_EQ(buildChartTheme(VtPalette::light(), 1).crosshair.label.text.color, QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(buildChartTheme(VtPalette::light(), 1.22).axis.label.text.size, 12.2);
 }
 
 class Rows : public ChartDataSource {
@@ -139,7 +139,7 @@ TEST(Tickers, EdgePointTicker) {
 }
 
 TEST(CrosshairInset, KeepsTheValueLabelInsideItsPane) {
-    const ChartLabelStyle style = buildChartTheme(VtChartPalette::light(), 1).crosshair.label;
+    const ChartLabelStyle style = buildChartTheme(VtPalette::light(), 1).crosshair.label;
     const double h = Chart::labelSize("12.34", style).height();
     const QRectF axis(900, 100, 60, 100);
     struct Case {

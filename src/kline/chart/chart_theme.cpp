@@ -18,15 +18,18 @@ ChartLabelStyle labelStyle(ChartTextStyle text, ChartPaint bg, QMarginsF padding
 
 QMarginsF pad31() { return QMarginsF(3, 1, 3, 1); }
 
+// A colour at `percent` opacity (replaced, not multiplied).
+QColor vtAlpha(const QColor& c, double percent) { return vtWithAlpha(c, percent / 100.0); }
+
 }  // namespace
 
 ChartTextStyle vtCanvasText(double size, QColor color, int fontWeight, bool tabular) {
     return {size, color, fontWeight, tabular};
 }
 
-ChartHandles vtHandles(const VtChartPalette& p) { return ChartHandles::all({6, fillStroke(p.accent, p.bg, 1)}); }
+ChartHandles vtHandles(const VtPalette& p) { return ChartHandles::all({6, fillStroke(p.accent, p.bg, 1)}); }
 
-ChartViewTheme buildChartTheme(const VtChartPalette& p, double s) {
+ChartViewTheme buildChartTheme(const VtPalette& p, double s) {
     ChartViewTheme t;
     t.axis.line = stroke(p.border);
     t.axis.tickLength = 4;
@@ -35,7 +38,7 @@ ChartViewTheme buildChartTheme(const VtChartPalette& p, double s) {
     t.axis.label = labelStyle(vtCanvasText(10 * s, p.textMuted, 400, true), {}, QMarginsF(2, 2, 2, 2), 2);
     t.axis.labelGap = 5;
     t.crosshair.line = stroke(p.textMuted, 1, {4, 4});
-    t.crosshair.label = labelStyle(vtCanvasText(10 * s, p.isDark ? QColor(0xFF2A1C02u) : QColor(Qt::white), 400, true),
+    t.crosshair.label = labelStyle(vtCanvasText(10 * s, p.isDark() ? QColor(0xFF2A1C02u) : QColor(Qt::white), 400, true),
                                    fill(p.accent), QMarginsF(4, 2, 4, 2), 2);
     t.crosshair.labelGap = 5;
     t.handles = ChartHandles::all({5, fillStroke(p.accent, p.bg, 1)});
@@ -61,7 +64,7 @@ ChartViewTheme buildChartTheme(const VtChartPalette& p, double s) {
     return t;
 }
 
-CandleTheme candleTheme(const VtChartPalette& p, bool hollow, VtBarTrend trend) {
+CandleTheme candleTheme(const VtPalette& p, bool hollow, VtBarTrend trend) {
     // Declaration order: up, down, flat.
     const int t = static_cast<int>(trend);
     const QColor c = t == 0 ? p.up : t == 1 ? p.down : p.textMuted;
@@ -72,64 +75,64 @@ CandleTheme candleTheme(const VtChartPalette& p, bool hollow, VtBarTrend trend) 
     return out;
 }
 
-MarkerTheme startLineTheme(const VtChartPalette& p) {
+MarkerTheme startLineTheme(const VtPalette& p) {
     return {stroke(vtAlpha(p.textSubtle, 50), 1, {2, 5}), std::nullopt, vtHandles(p)};
 }
 
-MarkerTheme waveLabelTheme(const VtChartPalette& p, QColor color, double s) {
+MarkerTheme waveLabelTheme(const VtPalette& p, QColor color, double s) {
     return {fillStroke(color, color),
             labelStyle(vtCanvasText(9 * s, p.onFill, 700, true), fill(vtAlpha(color, 85)), pad31(), 2), vtHandles(p)};
 }
 
-MarkerTheme extremeLabelTheme(const VtChartPalette& p, QColor color, double s, double dodgeX) {
+MarkerTheme extremeLabelTheme(const VtPalette& p, QColor color, double s, double dodgeX) {
     ChartLabelStyle l = labelStyle(vtCanvasText(10 * s, color, 700, true),
                                    fillStroke(vtAlpha(p.surface, 94), vtAlpha(color, 55), 1), pad31(), 3);
     if (dodgeX != 0) l.offset = QPointF(dodgeX, 0);
     return {fillStroke(color, color), l, vtHandles(p)};
 }
 
-MarkerTheme panelTitleTheme(const VtChartPalette& p, double s) {
+MarkerTheme panelTitleTheme(const VtPalette& p, double s) {
     return {fillStroke(p.textSubtle, p.textSubtle),
             labelStyle(vtCanvasText(9 * s, p.textSubtle, 600), fill(vtAlpha(p.bg, 70)), pad31(), 2), vtHandles(p)};
 }
 
-MarkerTheme minuteDayDotTheme(const VtChartPalette& p) {
+MarkerTheme minuteDayDotTheme(const VtPalette& p) {
     return {fill(p.textMuted), labelStyle(vtCanvasText(8, vtAlpha(p.textMuted, 85), 700), {}, QMarginsF(), 0),
             vtHandles(p)};
 }
 
-MarkerTheme fillMarkTheme(const VtChartPalette& p, bool forced, bool isBuy, double s) {
+MarkerTheme fillMarkTheme(const VtPalette& p, bool forced, bool isBuy, double s) {
     const QColor c = forced ? p.accent : isBuy ? p.up : p.down;
     return {fillStroke(c, c, 1), labelStyle(vtCanvasText(9 * s, p.onFill, 700), fill(c), pad31(), 2), vtHandles(p)};
 }
 
-MarkerTheme strategyLevelLineTheme(const VtChartPalette& p, double s) {
+MarkerTheme strategyLevelLineTheme(const VtPalette& p, double s) {
     return {stroke(vtAlpha(p.text, 55), 1, {6, 3}),
             labelStyle(vtCanvasText(10 * s, p.textMuted), fill(vtAlpha(p.surface, 90)), pad31(), 2), vtHandles(p)};
 }
 
-MarkerTheme costLineTheme(const VtChartPalette& p) {
+MarkerTheme costLineTheme(const VtPalette& p) {
     return {stroke(vtAlpha(p.accent, 85), 1, {4, 4}), std::nullopt, vtHandles(p)};
 }
 
-BarTheme volumeBarTheme(const VtChartPalette&, QColor color) {
+BarTheme volumeBarTheme(const VtPalette&, QColor color) {
     return {fill(vtAlpha(color, 55)), fill(vtAlpha(color, 55)), 0.8};
 }
 
-BarTheme macdBarTheme(const VtChartPalette& p, bool up) {
+BarTheme macdBarTheme(const VtPalette& p, bool up) {
     const QColor c = vtAlpha(up ? p.up : p.down, 70);
     return {fill(c), fill(c), 0.8};
 }
 
-GridTheme referenceGridTheme(const VtChartPalette& p) { return {stroke(vtAlpha(p.textMuted, 32), 1, {3, 4}), QColor()}; }
+GridTheme referenceGridTheme(const VtPalette& p) { return {stroke(vtAlpha(p.textMuted, 32), 1, {3, 4}), QColor()}; }
 
-LineTheme indicatorLineTheme(const VtChartPalette&, QColor color, double, bool dashed, double width) {
+LineTheme indicatorLineTheme(const VtPalette&, QColor color, double, bool dashed, double width) {
     return {stroke(color, width, dashed ? std::vector<double>{3, 3} : std::vector<double>{}), 0, {}};
 }
 
-MarkerTheme refLineTheme(const VtChartPalette& p) { return {stroke(vtAlpha(p.text, 75), 1), std::nullopt, vtHandles(p)}; }
+MarkerTheme refLineTheme(const VtPalette& p) { return {stroke(vtAlpha(p.text, 75), 1), std::nullopt, vtHandles(p)}; }
 
-MarkerTheme fibTheme(const VtChartPalette& p, double s) {
+MarkerTheme fibTheme(const VtPalette& p, double s) {
     return {stroke(vtAlpha(p.text, 45), 1, {3, 3}),
             labelStyle(vtCanvasText(10 * s, p.text, 400, true), fill(vtAlpha(p.surface, 90)), pad31(), 2), vtHandles(p)};
 }

@@ -2,7 +2,7 @@
 // The candlestick chart's look: the chart theme from the palette and UI scale, one
 // theme per kind of graph and marker, price texts, tickers and axis formatting.
 
-#include "kline/chart/chart_palette.h"
+#include "design/palette.h"
 #include "kline/view/chart_model.h"
 #include "kline/view/renderer.h"
 #include "kline/view/ticker.h"
@@ -16,25 +16,25 @@ enum class VtBarTrend;
 // Chart text in the fixed family list with Chinese fallbacks.
 ChartTextStyle vtCanvasText(double size, QColor color = {}, int fontWeight = 400, bool tabular = false);
 
-ChartViewTheme buildChartTheme(const VtChartPalette& p, double s);
+ChartViewTheme buildChartTheme(const VtPalette& p, double s);
 
-ChartHandles vtHandles(const VtChartPalette& p);
-CandleTheme candleTheme(const VtChartPalette& p, bool hollow, VtBarTrend trend);
-MarkerTheme startLineTheme(const VtChartPalette& p);
-MarkerTheme waveLabelTheme(const VtChartPalette& p, QColor color, double s);
-MarkerTheme extremeLabelTheme(const VtChartPalette& p, QColor color, double s, double dodgeX = 0);
-MarkerTheme panelTitleTheme(const VtChartPalette& p, double s);
-MarkerTheme minuteDayDotTheme(const VtChartPalette& p);
-MarkerTheme fillMarkTheme(const VtChartPalette& p, bool forced, bool isBuy, double s);
-MarkerTheme strategyLevelLineTheme(const VtChartPalette& p, double s);
-MarkerTheme costLineTheme(const VtChartPalette& p);
-BarTheme volumeBarTheme(const VtChartPalette& p, QColor color);
-BarTheme macdBarTheme(const VtChartPalette& p, bool up);
-GridTheme referenceGridTheme(const VtChartPalette& p);
-LineTheme indicatorLineTheme(const VtChartPalette& p, QColor color, double s, bool dashed = false,
+ChartHandles vtHandles(const VtPalette& p);
+CandleTheme candleTheme(const VtPalette& p, bool hollow, VtBarTrend trend);
+MarkerTheme startLineTheme(const VtPalette& p);
+MarkerTheme waveLabelTheme(const VtPalette& p, QColor color, double s);
+MarkerTheme extremeLabelTheme(const VtPalette& p, QColor color, double s, double dodgeX = 0);
+MarkerTheme panelTitleTheme(const VtPalette& p, double s);
+MarkerTheme minuteDayDotTheme(const VtPalette& p);
+MarkerTheme fillMarkTheme(const VtPalette& p, bool forced, bool isBuy, double s);
+MarkerTheme strategyLevelLineTheme(const VtPalette& p, double s);
+MarkerTheme costLineTheme(const VtPalette& p);
+BarTheme volumeBarTheme(const VtPalette& p, QColor color);
+BarTheme macdBarTheme(const VtPalette& p, bool up);
+GridTheme referenceGridTheme(const VtPalette& p);
+LineTheme indicatorLineTheme(const VtPalette& p, QColor color, double s, bool dashed = false,
                              double width = 1.2);
-MarkerTheme refLineTheme(const VtChartPalette& p);
-MarkerTheme fibTheme(const VtChartPalette& p, double s);
+MarkerTheme refLineTheme(const VtPalette& p);
+MarkerTheme fibTheme(const VtPalette& p, double s);
 
 // Price texts: 2 decimals from 1 up, else 3; "—" for NaN.
 int vtPriceDigits(double x);
