@@ -2,6 +2,8 @@
 
 #include "app/router/router.h"
 #include "design/button.h"
+#include "design/cross_fade.h"
+#include "design/modal.h"
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/notice.h"
@@ -84,13 +86,19 @@ VtNavSemantics::VtNavSemantics(QWidget* child, QWidget* parent) : QWidget(parent
 
 VtNavigatorView::VtNavigatorView(VtRouter* router, QWidget* parent) : QStackedWidget(parent), router_(router) {
     setObjectName(QStringLiteral("vt-navigator"));
+    connect(router_, &VtRouter::aboutToChange, this, [this] {
+        if (isVisible() && vtAnimationsEnabled()) before_ = grab();
+    });
     sync();
 }
 
 void VtNavigatorView::sync() {
+    QWidget* shown = currentWidget();
     for (QWidget* page : router_->pages())
         if (indexOf(page) < 0) addWidget(page);
     if (QWidget* top = router_->currentPage()) setCurrentWidget(top);
+    if (currentWidget() != shown) vtCrossFade(this, before_, 150);
+    before_ = QPixmap();
 }
 
 // One destination of the rail or the bar.

@@ -2,6 +2,7 @@
 // The navigation shell around every page: a side rail on wide windows, a bottom bar
 // under the top-level pages on narrow ones.
 
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -48,6 +49,7 @@ public:
 
 private:
     VtRouter* router_;
+    QPixmap before_;  // the page shown before a change, for the fade
 };
 
 class VtNavBarWidget;

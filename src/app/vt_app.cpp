@@ -3,53 +3,16 @@
 #include "app/nav_shell.h"
 #include "app/router/router.h"
 #include "app/router/routes.h"
+#include "design/cross_fade.h"
 #include "design/modal.h"
 #include "design/theme.h"
 
-#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
 namespace vt {
-
-namespace {
-
-// The old theme's picture fading out over the new one.
-class ThemeFade final : public QWidget {
-public:
-    ThemeFade(QWidget* parent, QPixmap shot) : QWidget(parent), shot_(std::move(shot)) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(parent->rect());
-        auto* a = new QVariantAnimation(this);
-        a->setStartValue(1.0);
-        a->setEndValue(0.0);
-        a->setDuration(200);
-        connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            opacity_ = v.toDouble();
-            update();
-        });
-        connect(a, &QVariantAnimation::finished, this, &QObject::deleteLater);
-        show();
-        raise();
-        a->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setOpacity(opacity_);
-        p.drawPixmap(0, 0, shot_);
-    }
-
-private:
-    QPixmap shot_;
-    double opacity_ = 1;
-};
-
-}  // namespace
 
 double vtAppTextScale(std::optional<double> systemScale, double width) {
     const double s = std::clamp(systemScale.value_or(1.0), 0.9, 1.3);
@@ -86,8 +49,9 @@ void VtApp::setThemeMode(VtThemeMode mode) {
 }
 
 void VtApp::applyTheme(bool animate) {
-    if (animate && vtAnimationsEnabled() && isVisible() && width() > 0 && height() > 0) new ThemeFade(this, grab());
+    const QPixmap before = animate && vtAnimationsEnabled() && isVisible() ? grab() : QPixmap();
     VtThemeHost::instance().install(brightness() == VtBrightness::dark ? VtThemeBuilder::dark() : VtThemeBuilder::light());
+    vtCrossFade(this, before, 200);
     pushBrightness();
 }
 

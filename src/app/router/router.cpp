@@ -97,6 +97,7 @@ QList<QWidget*> VtRouter::pages() const {
 }
 
 void VtRouter::go(const QString& location) {
+    emit aboutToChange();
     Entry next = make(resolve(location));
     std::vector<Entry> old;
     old.swap(stack_);
@@ -106,6 +107,7 @@ void VtRouter::go(const QString& location) {
 }
 
 QCoro::Task<QVariant> VtRouter::push(QString location) {
+    emit aboutToChange();
     stack_.push_back(make(resolve(location)));
     VtPending<QVariant> result = stack_.back().result;
     emit changed();
@@ -113,6 +115,7 @@ QCoro::Task<QVariant> VtRouter::push(QString location) {
 }
 
 void VtRouter::replace(const QString& location) {
+    emit aboutToChange();
     Entry next = make(resolve(location));
     Entry old = std::move(stack_.back());
     stack_.back() = std::move(next);
@@ -122,6 +125,7 @@ void VtRouter::replace(const QString& location) {
 
 void VtRouter::pop(const QVariant& result) {
     if (!canPop()) return;
+    emit aboutToChange();
     Entry old = std::move(stack_.back());
     stack_.pop_back();
     drop(old, result);

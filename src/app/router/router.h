@@ -72,6 +72,8 @@ public:
     bool isTopRoute(const QWidget* page) const;
 
 signals:
+    // Before the stack changes (the old page is still shown), then after.
+    void aboutToChange();
     void changed();
 
 private:
