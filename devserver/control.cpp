@@ -2,6 +2,8 @@
 
 #include "app.h"
 
+#include "game.h"
+
 #include <ctime>
 
 namespace vtdev {
@@ -163,6 +165,23 @@ void registerControlRoutes(App& app) {
                     {"token", app.tokens.issue(user, kind, ttl)},
                     {"refresh_token", app.tokens.issueRefresh(user)},
                     {"exp", nowEpochSeconds() + ttl}};
+    });
+
+    // Length of the games created from now on (tests and benchmarks of long games).
+    app.dev.add("POST", "/game-shape", [&app](Call& c) -> json {
+        GameShape shape;
+        shape.total = int(optInt(c.body, "total_bars").value_or(0));
+        shape.warmup = int(optInt(c.body, "warmup_bars").value_or(0));
+        shape.context = int(optInt(c.body, "context_bars").value_or(0));
+        if (shape.total < 0 || shape.total > 20000 || shape.warmup < 0 || shape.warmup > 20000 || shape.context < 0 ||
+            (shape.total > 0 && shape.context >= shape.total))
+            throw invalidField("", "total_bars、warmup_bars 在 0 到 20000 之间，context_bars 小于 total_bars");
+        app.games->setShape(shape);
+        return json{{"ok", true}};
+    });
+    app.dev.add("DELETE", "/game-shape", [&app](Call&) -> json {
+        app.games->setShape({});
+        return json{{"ok", true}};
     });
 
     app.dev.add("GET", "/qr", [&app](Call&) -> json {

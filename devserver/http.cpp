@@ -35,6 +35,13 @@ json errorBody(const ApiError& e) {
     return json{{"success", false}, {"data", nullptr}, {"message", e.message}, {"detail", e.detail}};
 }
 
+json sendDataText(Call& c, const std::string& dataText) {
+    c.raw = true;
+    c.res.status = 200;
+    c.res.set_content("{\"success\":true,\"data\":" + dataText + ",\"message\":\"\"}", "application/json; charset=utf-8");
+    return nullptr;
+}
+
 std::optional<std::string> Call::query(const std::string& key) const {
     if (!req.has_param(key)) return std::nullopt;
     return req.get_param_value(key);

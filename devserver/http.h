@@ -62,6 +62,9 @@ struct Call {
 
 using Handler = std::function<json(Call&)>;
 
+// Answers with an envelope around data that is already JSON text.
+json sendDataText(Call& c, const std::string& dataText);
+
 class Router {
 public:
     void add(const std::string& method, const std::string& pattern, Handler handler);

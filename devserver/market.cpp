@@ -1,0 +1,452 @@
+#include "market.h"
+
+#include "rng.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <stdexcept>
+
+namespace vtdev {
+
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back.
+long daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+int weekday(long n) { return int(((n % 7) + 11) % 7); }  // 0 Monday .. 6 Sunday
+
+// First day of the Spring Festival holiday per year; later years fall back to early February.
+long springFestival(int y) {
+    static const int kTable[][3] = {{2010, 2, 14}, {2011, 2, 3},  {2012, 1, 23}, {2013, 2, 10}, {2014, 1, 31},
+                                    {2015, 2, 19}, {2016, 2, 8},  {2017, 1, 28}, {2018, 2, 16}, {2019, 2, 5},
+                                    {2020, 1, 25}, {2021, 2, 12}, {2022, 2, 1},  {2023, 1, 22}, {2024, 2, 10},
+                                    {2025, 1, 29}, {2026, 2, 17}, {2027, 2, 6},  {2028, 1, 26}, {2029, 2, 13},
+                                    {2030, 2, 3}};
+    for (const auto& row : kTable)
+        if (row[0] == y) return daysFromCivil(y, row[1], row[2]);
+    return daysFromCivil(y, 2, 1);
+}
+
+bool isHoliday(long n) {
+    int y, m, d;
+    civilFromDays(n, y, m, d);
+    if (m == 1 && d <= 3) return true;
+    if (m == 4 && d >= 4 && d <= 6) return true;
+    if (m == 5 && d <= 5) return true;
+    if (m == 10 && d <= 7) return true;
+    const long sf = springFestival(y);
+    return n >= sf - 1 && n <= sf + 5;
+}
+
+int dateOf(long n) {
+    int y, m, d;
+    civilFromDays(n, y, m, d);
+    return y * 10000 + m * 100 + d;
+}
+
+long dayNumber(int yyyymmdd) { return daysFromCivil(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100); }
+
+double roundPrice(const Instrument& in, double p) {
+    const double floor = std::pow(10.0, -in.decimals);
+    return std::max(floor, roundTo(p, in.decimals));
+}
+
+}  // namespace
+
+Pool poolFromName(const std::string& name) {
+    if (name == "cn_stock") return Pool::CnStock;
+    if (name == "cn_index") return Pool::CnIndex;
+    if (name == "cn_etf") return Pool::CnEtf;
+    if (name == "cn_cb") return Pool::CnCb;
+    if (name == "futures") return Pool::Futures;
+    if (name == "hk") return Pool::Hk;
+    if (name == "us") return Pool::Us;
+    throw std::invalid_argument("unknown pool " + name);
+}
+
+int Market::todayDate() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+Market::Market(unsigned seed) : seed_(seed) {
+    buildCalendar();
+    defineInstruments();
+    bars_.resize(instruments_.size());
+}
+
+void Market::buildCalendar() {
+    // A fixed first day, so a seed always gives the same price for the same date;
+    // the history grows by the days that have passed.
+    const long first = daysFromCivil(2010, 1, 4);
+    const long last = dayNumber(todayDate()) - 1;
+    for (long n = first; n <= last; ++n) {
+        if (weekday(n) >= 5 || isHoliday(n)) continue;
+        days_.push_back(dateOf(n));
+    }
+}
+
+void Market::defineInstruments() {
+    auto add = [this](Pool pool, std::string code, std::string name, Instrument shape) {
+        shape.id = int(instruments_.size());
+        shape.pool = pool;
+        shape.code = std::move(code);
+        shape.name = std::move(name);
+        instruments_.push_back(std::move(shape));
+        return instruments_.back().id;
+    };
+    Instrument bench;
+    bench.decimals = 2;
+    bench.annualVol = 0.22;
+    bench.beta = 0;
+    bench.baseVolume = 3e10;
+    bench.startPrice = 3200;
+    bench.minuteFrom = 20120104;
+    const int cn = add(Pool::CnIndex, "990001.SH", "综合指数", bench);
+    bench.startPrice = 21000;
+    bench.annualVol = 0.24;
+    bench.minuteFrom = 0;
+    const int hk = add(Pool::Benchmark, "HKCOMP.HI", "港股综合", bench);
+    bench.startPrice = 1100;
+    bench.annualVol = 0.18;
+    const int us = add(Pool::Benchmark, "USCOMP.US", "美股综合", bench);
+
+    struct Row {
+        const char* code;
+        const char* name;
+        double price;
+    };
+    Instrument stock;
+    stock.decimals = 2;
+    stock.limit = 0.10;
+    stock.lot = 100;
+    stock.annualVol = 0.42;
+    stock.beta = 1.0;
+    stock.jumpRate = 0.012;
+    stock.benchmark = cn;
+    stock.minuteFrom = 20120104;
+    stock.baseVolume = 8e6;
+    const Row stocks[] = {
+        {"600173.SH", "华岳科技", 12.4},  {"600218.SH", "远航重工", 6.8},   {"600361.SH", "金桥电子", 18.2},
+        {"600452.SH", "新宇医药", 24.5},  {"600577.SH", "汇川材料", 9.6},   {"600638.SH", "星河能源", 7.3},
+        {"600719.SH", "长风食品", 31.0},  {"600836.SH", "云帆化工", 11.2},  {"601172.SH", "海晟证券", 15.8},
+        {"601283.SH", "青禾农业", 5.4},   {"603219.SH", "明德软件", 28.6},  {"603386.SH", "天衡精密", 19.9},
+        {"000419.SZ", "北辰光电", 8.9},   {"000536.SZ", "南屿机械", 6.1},   {"000662.SZ", "恒拓通信", 13.7},
+        {"000778.SZ", "嘉禾家居", 10.5},  {"002248.SZ", "瑞峰新材", 16.4},  {"002391.SZ", "东岭环保", 7.9},
+        {"002457.SZ", "启元医疗", 22.3},  {"002584.SZ", "万象传媒", 9.1},   {"300266.SZ", "蓝海智能", 26.8},
+        {"300318.SZ", "晨曦生物", 33.5},
+    };
+    for (const auto& r : stocks) {
+        stock.startPrice = r.price;
+        add(Pool::CnStock, r.code, r.name, stock);
+    }
+    Instrument st = stock;
+    st.st = true;
+    st.limit = 0.05;
+    st.annualVol = 0.5;
+    st.startPrice = 4.2;
+    add(Pool::CnStock, "000693.SZ", "*ST鼎盛", st);
+    st.startPrice = 3.6;
+    add(Pool::CnStock, "600896.SH", "ST兴隆", st);
+
+    Instrument index = bench;
+    index.lot = 1;
+    index.benchmark = cn;
+    index.beta = 1.0;
+    index.annualVol = 0.12;
+    index.minuteFrom = 20120104;
+    const Row indices[] = {{"990300.SH", "大盘300", 3300}, {"990905.SH", "中盘500", 5200},
+                           {"990006.SZ", "成长创新", 1800}, {"990852.SH", "小盘1000", 5600}};
+    for (const auto& r : indices) {
+        index.startPrice = r.price;
+        add(Pool::CnIndex, r.code, r.name, index);
+    }
+
+    Instrument etf = stock;
+    etf.decimals = 3;
+    etf.jumpRate = 0.002;
+    etf.annualVol = 0.2;
+    etf.baseVolume = 5e7;
+    const Row etfs[] = {{"515010.SH", "科技ETF", 1.05}, {"512170.SH", "医药ETF", 0.92}, {"159928.SZ", "消费ETF", 1.48},
+                        {"512000.SH", "券商ETF", 0.88}, {"512660.SH", "军工ETF", 1.12}, {"516160.SH", "新能源ETF", 1.31},
+                        {"512480.SH", "半导体ETF", 1.02}, {"510880.SH", "红利ETF", 2.35}};
+    for (const auto& r : etfs) {
+        etf.startPrice = r.price;
+        add(Pool::CnEtf, r.code, r.name, etf);
+    }
+
+    Instrument cb = stock;
+    cb.decimals = 3;
+    cb.limit = 0.20;
+    cb.lot = 10;
+    cb.annualVol = 0.22;
+    cb.beta = 0.5;
+    cb.jumpRate = 0.004;
+    cb.baseVolume = 4e5;
+    const Row cbs[] = {{"113501.SH", "华岳转债", 112}, {"113519.SH", "远航转债", 104}, {"110061.SH", "金桥转债", 121},
+                       {"127012.SZ", "新宇转债", 108}, {"128034.SZ", "汇川转债", 116}, {"123045.SZ", "星河转债", 102},
+                       {"113600.SH", "长风转债", 125}, {"110080.SH", "云帆转债", 109}};
+    for (const auto& r : cbs) {
+        cb.startPrice = r.price;
+        add(Pool::CnCb, r.code, r.name, cb);
+    }
+
+    struct FutRow {
+        const char* code;
+        const char* name;
+        double price;
+        double mult;
+        int decimals;
+    };
+    Instrument fut;
+    fut.limit = 0.07;
+    fut.lot = 1;
+    fut.annualVol = 0.24;
+    fut.beta = 0.2;
+    fut.benchmark = cn;
+    fut.jumpRate = 0.003;
+    fut.baseVolume = 3e5;
+    const FutRow futs[] = {{"RB.SHF", "螺纹钢主连", 3500, 10, 0}, {"I.DCE", "铁矿石主连", 700, 100, 1},
+                           {"M.DCE", "豆粕主连", 3000, 10, 0},   {"CU.SHF", "沪铜主连", 58000, 5, 0},
+                           {"SR.CZC", "白糖主连", 5500, 10, 0},  {"C.DCE", "玉米主连", 2400, 10, 0},
+                           {"MA.CZC", "甲醇主连", 2500, 10, 0},  {"TA.CZC", "PTA主连", 5400, 5, 0}};
+    for (const auto& r : futs) {
+        fut.startPrice = r.price;
+        fut.multiplier = r.mult;
+        fut.decimals = r.decimals;
+        add(Pool::Futures, r.code, r.name, fut);
+    }
+
+    Instrument hkStock;
+    hkStock.decimals = 2;
+    hkStock.annualVol = 0.38;
+    hkStock.benchmark = hk;
+    hkStock.jumpRate = 0.004;
+    hkStock.baseVolume = 5e6;
+    struct LotRow {
+        const char* code;
+        const char* name;
+        double price;
+        int lot;
+    };
+    const LotRow hks[] = {{"00912.HK", "港湾控股", 38.5, 500},  {"01386.HK", "维港地产", 12.6, 1000},
+                          {"02217.HK", "珠江电讯", 56.0, 500},  {"00731.HK", "九龙医药", 21.4, 2000},
+                          {"03365.HK", "太平洋航运", 8.2, 2000}, {"01829.HK", "新界零售", 15.9, 1000},
+                          {"02688.HK", "东方网络", 142.0, 100}, {"00559.HK", "南海能源", 6.7, 2000}};
+    for (const auto& r : hks) {
+        hkStock.startPrice = r.price;
+        hkStock.lot = r.lot;
+        add(Pool::Hk, r.code, r.name, hkStock);
+    }
+
+    Instrument usStock;
+    usStock.decimals = 2;
+    usStock.lot = 1;
+    usStock.annualVol = 0.32;
+    usStock.benchmark = us;
+    usStock.jumpRate = 0.004;
+    usStock.baseVolume = 6e6;
+    const Row uss[] = {{"NWT.US", "北风科技", 48}, {"PCE.US", "太平洋能源", 62}, {"MPL.US", "枫叶制药", 85},
+                       {"SBB.US", "银湾银行", 36}, {"AUR.US", "极光半导体", 120}, {"SBR.US", "星桥零售", 54},
+                       {"FMV.US", "远山电动", 27}, {"BSF.US", "蓝杉软件", 210}};
+    for (const auto& r : uss) {
+        usStock.startPrice = r.price;
+        add(Pool::Us, r.code, r.name, usStock);
+    }
+}
+
+std::vector<int> Market::pool(Pool p, bool excludeSt) const {
+    std::vector<int> out;
+    for (const auto& in : instruments_) {
+        if (in.pool != p || (excludeSt && in.st)) continue;
+        // The index pool trades the broad indices only, not the benchmark of the whole market.
+        if (p == Pool::CnIndex && in.benchmark < 0) continue;
+        out.push_back(in.id);
+    }
+    return out;
+}
+
+double Market::limitUp(const Instrument& in, double prevClose) {
+    return in.limit > 0 ? roundTo(prevClose * (1 + in.limit), in.decimals) : 0;
+}
+
+double Market::limitDown(const Instrument& in, double prevClose) {
+    return in.limit > 0 ? roundTo(prevClose * (1 - in.limit), in.decimals) : 0;
+}
+
+const std::vector<DayBar>& Market::bars(int id) {
+    if (!bars_.at(std::size_t(id))) generate(id);
+    return *bars_[std::size_t(id)];
+}
+
+void Market::generate(int id) {
+    const Instrument& in = instrument(id);
+    const std::vector<DayBar>* market = in.benchmark >= 0 ? &bars(in.benchmark) : nullptr;
+    Rng rng(hashCombine(seed_, hashText(in.code)));
+    const double dayVol = in.annualVol / std::sqrt(244.0);
+    auto out = std::make_unique<std::vector<DayBar>>();
+    out->reserve(days_.size());
+
+    double prev = in.startPrice;
+    double drift = 0, volMult = 1, oi = 80000 + 40000 * rng.uniform();
+    int regimeLeft = 0;
+    long prevDay = 0;
+    for (std::size_t k = 0; k < days_.size(); ++k) {
+        if (regimeLeft <= 0) {
+            regimeLeft = int(rng.between(15, 110));
+            drift = rng.normal() * (in.pool == Pool::CnStock || in.pool == Pool::Hk || in.pool == Pool::Us ? 0.55 : 0.25);
+            volMult = std::exp(rng.normal() * 0.35);
+        }
+        --regimeLeft;
+        const double sigma = dayVol * volMult;
+        double z = rng.normal();
+        if (rng.uniform() < 0.03) z *= 2.5;
+        double marketMove = 0;
+        if (market && k > 0) marketMove = (*market)[k].c / (*market)[k - 1].c - 1;
+        double r = drift / 244 + in.beta * marketMove + sigma * z * (market ? 0.8 : 1.0);
+        double jump = 0;
+        if (in.jumpRate > 0 && rng.uniform() < in.jumpRate) {
+            jump = (rng.uniform() < 0.7 ? 1 : -1) * rng.uniform(0.05, 0.13);
+            r += jump;
+        }
+        // Keep prices within a sane band around where they started.
+        const bool stockLike = in.pool == Pool::CnStock || in.pool == Pool::Hk || in.pool == Pool::Us;
+        if (prev < in.startPrice * (stockLike ? 0.25 : 0.55)) r += 0.004;
+        if (prev > in.startPrice * (stockLike ? 6 : 2.2)) r -= 0.004;
+
+        const double up = limitUp(in, prev), down = limitDown(in, prev);
+        auto clampLimits = [&](double p) {
+            p = roundPrice(in, p);
+            if (in.limit > 0) p = std::clamp(p, down, up);
+            return p;
+        };
+        DayBar b;
+        b.date = days_[k];
+        b.c = clampLimits(prev * (1 + r));
+        b.o = clampLimits(prev * (1 + rng.normal() * sigma * 0.35 + jump * 0.5));
+        b.h = clampLimits(std::max(b.o, b.c) * (1 + std::fabs(rng.normal()) * sigma * 0.45));
+        b.l = clampLimits(std::min(b.o, b.c) * (1 - std::fabs(rng.normal()) * sigma * 0.45));
+        b.h = std::max({b.h, b.o, b.c});
+        b.l = std::min({b.l, b.o, b.c});
+        const bool sealedUp = in.limit > 0 && b.c == up, sealedDown = in.limit > 0 && b.c == down;
+        if ((sealedUp || sealedDown) && rng.uniform() < 0.25) b.o = b.h = b.l = b.c;
+
+        double volume = in.baseVolume * std::exp(0.8 * std::fabs(z)) * volMult * (1 + 10 * std::fabs(jump));
+        if (b.onePrice()) volume *= 0.15;
+        const double volUnit = in.lot >= 100 ? 100 : 1;
+        b.v = std::max(volUnit, std::round(volume / volUnit) * volUnit);
+        b.a = std::round(b.v * (b.o + b.h + b.l + b.c) / 4 * in.multiplier);
+        if (in.pool == Pool::Futures) {
+            oi = std::max(20000.0, oi * (1 + rng.normal() * 0.02));
+            b.oi = std::round(oi);
+        }
+        const long n = dayNumber(b.date);
+        if (k == 0 || n - weekday(n) != prevDay - weekday(prevDay)) b.flags |= 1;
+        if (k == 0 || b.date / 100 != (*out)[k - 1].date / 100) b.flags |= 2;
+        prevDay = n;
+        out->push_back(b);
+        prev = b.c;
+    }
+    bars_[std::size_t(id)] = std::move(out);
+}
+
+bool Market::hasMinutes(int id, int dayIndex) const {
+    const Instrument& in = instrument(id);
+    return in.minuteFrom > 0 && dayIndex >= 0 && std::size_t(dayIndex) < days_.size() && days_[std::size_t(dayIndex)] >= in.minuteFrom;
+}
+
+std::vector<MinuteBar> Market::minutes(int id, int dayIndex) {
+    const Instrument& in = instrument(id);
+    const DayBar& day = bars(id).at(std::size_t(dayIndex));
+    Rng rng(hashCombine(hashCombine(seed_, hashText(in.code)), std::uint64_t(dayIndex) + 0x51ed));
+    constexpr int kCount = 240;
+
+    // The path passes through the open, the day's high and low (at random minutes) and the close.
+    int tHigh = int(rng.between(0, kCount - 1)), tLow = int(rng.between(0, kCount - 1));
+    if (tHigh == tLow) tLow = (tLow + 37) % kCount;
+    struct Anchor {
+        int t;
+        double p;
+    };
+    std::vector<Anchor> anchors = {{-1, day.o}, {tHigh, day.h}, {tLow, day.l}, {kCount - 1, day.c}};
+    std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) { return a.t < b.t; });
+    std::vector<double> path(kCount, day.c);
+    const double step = (day.h - day.l) * 0.035;
+    for (std::size_t s = 0; s + 1 < anchors.size(); ++s) {
+        const Anchor a = anchors[s], b = anchors[s + 1];
+        if (b.t <= a.t) continue;
+        const int len = b.t - a.t;
+        std::vector<double> walk(std::size_t(len) + 1, 0.0);
+        for (int i = 1; i <= len; ++i) walk[std::size_t(i)] = walk[std::size_t(i - 1)] + rng.normal() * step;
+        for (int i = 1; i <= len; ++i) {
+            const double f = double(i) / len;
+            const double bridge = walk[std::size_t(i)] - f * walk[std::size_t(len)];
+            path[std::size_t(a.t + i)] = std::clamp(roundPrice(in, a.p + (b.p - a.p) * f + bridge), day.l, day.h);
+        }
+    }
+    path[std::size_t(tHigh)] = day.h;
+    path[std::size_t(tLow)] = day.l;
+    path[kCount - 1] = day.c;
+
+    std::vector<double> weights(kCount);
+    double total = 0;
+    for (int k = 0; k < kCount; ++k) {
+        weights[std::size_t(k)] = (1 + 1.5 * std::exp(-k / 20.0) + std::exp(-(kCount - 1 - k) / 20.0)) * std::exp(rng.normal() * 0.3);
+        total += weights[std::size_t(k)];
+    }
+    std::vector<MinuteBar> out(kCount);
+    double cumVol = 0, cumAmount = 0;
+    for (int k = 0; k < kCount; ++k) {
+        MinuteBar& m = out[std::size_t(k)];
+        m.minute = k < 120 ? 9 * 60 + 31 + k : 13 * 60 + 1 + (k - 120);
+        m.o = k == 0 ? day.o : path[std::size_t(k - 1)];
+        m.c = path[std::size_t(k)];
+        const double wiggle = (day.h - day.l) * 0.01;
+        m.h = std::min(day.h, roundPrice(in, std::max(m.o, m.c) + std::fabs(rng.normal()) * wiggle));
+        m.l = std::max(day.l, roundPrice(in, std::min(m.o, m.c) - std::fabs(rng.normal()) * wiggle));
+        if (k == tHigh) m.h = day.h;
+        if (k == tLow) m.l = day.l;
+        const double volUnit = in.lot >= 100 ? 100 : 1;
+        m.v = std::round(day.v * weights[std::size_t(k)] / total / volUnit) * volUnit;
+        cumVol += m.v;
+        cumAmount += m.v * (m.o + m.h + m.l + m.c) / 4;
+        m.avg = cumVol > 0 ? roundTo(cumAmount / cumVol, std::min(in.decimals + 1, 4)) : m.c;
+    }
+    return out;
+}
+
+std::string Market::dateText(int yyyymmdd) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d", yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+    return buf;
+}
+
+std::string Market::minuteText(int minuteOfDay) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "%02d:%02d", minuteOfDay / 60, minuteOfDay % 60);
+    return buf;
+}
+
+}  // namespace vtdev
