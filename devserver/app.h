@@ -22,6 +22,7 @@ struct Options {
     unsigned seed = 7;
     std::string dataDir;
     bool verbose = false;
+    int historyEnd = 0;  // yyyymmdd; 0: yesterday
 };
 
 class App {

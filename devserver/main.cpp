@@ -12,7 +12,7 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr, "usage: vt-devserver [--port N] [--seed N] [--data DIR] [--verbose]\n");
+    std::fprintf(stderr, "usage: vt-devserver [--port N] [--seed N] [--data DIR] [--history-end YYYY-MM-DD] [--verbose]\n");
 }
 
 }  // namespace
@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
             options.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--data" && hasValue) {
             options.dataDir = argv[++i];
+        } else if (arg == "--history-end" && hasValue) {
+            int y = 0, m = 0, d = 0;
+            if (std::sscanf(argv[++i], "%4d-%2d-%2d", &y, &m, &d) != 3 || y < 2011 || m < 1 || m > 12 || d < 1 || d > 31) {
+                usage();
+                return 2;
+            }
+            options.historyEnd = y * 10000 + m * 100 + d;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {

@@ -33,7 +33,7 @@ void civilFromDays(long z, int& y, int& m, int& d) {
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-int weekday(long n) { return int(((n % 7) + 11) % 7); }  // 0 Monday .. 6 Sunday
+int weekday(long n) { return int(((n % 7) + 10) % 7); }  // 0 Monday .. 6 Sunday; day 0 was a Thursday
 
 // First day of the Spring Festival holiday per year; later years fall back to early February.
 long springFestival(int y) {
@@ -91,17 +91,17 @@ int Market::todayDate() {
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-Market::Market(unsigned seed) : seed_(seed) {
-    buildCalendar();
+Market::Market(unsigned seed, int historyEnd) : seed_(seed) {
+    buildCalendar(historyEnd);
     defineInstruments();
     bars_.resize(instruments_.size());
 }
 
-void Market::buildCalendar() {
+void Market::buildCalendar(int historyEnd) {
     // A fixed first day, so a seed always gives the same price for the same date;
-    // the history grows by the days that have passed.
+    // the history grows by the days that have passed unless its end is pinned.
     const long first = daysFromCivil(2010, 1, 4);
-    const long last = dayNumber(todayDate()) - 1;
+    const long last = historyEnd > 0 ? dayNumber(historyEnd) : dayNumber(todayDate()) - 1;
     for (long n = first; n <= last; ++n) {
         if (weekday(n) >= 5 || isHoliday(n)) continue;
         days_.push_back(dateOf(n));

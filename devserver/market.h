@@ -48,7 +48,8 @@ struct MinuteBar {
 
 class Market {
 public:
-    explicit Market(unsigned seed);
+    // historyEnd (yyyymmdd): the last day of history; 0 means yesterday.
+    explicit Market(unsigned seed, int historyEnd = 0);
 
     // Trading days, oldest first; every instrument has one bar per day.
     const std::vector<int>& days() const { return days_; }
@@ -74,7 +75,7 @@ public:
     unsigned seed() const { return seed_; }
 
 private:
-    void buildCalendar();
+    void buildCalendar(int historyEnd);
     void defineInstruments();
     void generate(int id);
 

@@ -60,9 +60,11 @@ std::string HttpReply::header(const std::string& lowerName) const {
 
 nlohmann::ordered_json HttpReply::json() const { return nlohmann::ordered_json::parse(body, nullptr, false); }
 
-DevServer::DevServer(unsigned seed) : process_(std::make_unique<QProcess>()) {
+DevServer::DevServer(unsigned seed, const QString& historyEnd) : process_(std::make_unique<QProcess>()) {
     process_->setProgram(QStringLiteral(VT_DEVSERVER_BIN));
-    process_->setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QString::number(seed)});
+    QStringList args = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QString::number(seed)};
+    if (!historyEnd.isEmpty()) args << QStringLiteral("--history-end") << historyEnd;
+    process_->setArguments(args);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setReadChannel(QProcess::StandardOutput);
     // The server must not outlive a test executable that crashes.

@@ -27,12 +27,14 @@ struct HttpReply {
 
 class DevServer {
 public:
-    explicit DevServer(unsigned seed = 7);
+    // Tests pin the end of the synthetic history so that every draw is the same on every day;
+    // an empty historyEnd lets it grow up to yesterday like the development server does.
+    explicit DevServer(unsigned seed = 7, const QString& historyEnd = QStringLiteral("2026-06-30"));
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // One server per test executable, stopped when the application object goes away.
+    // One server per test executable (seed 7, pinned history), stopped when the application object goes away.
     static DevServer& shared();
 
     bool running() const { return port_ > 0; }
