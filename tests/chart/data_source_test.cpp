@@ -95,7 +95,7 @@ TEST(ChartDataSource, AllNaNRangeIsEmpty) {
 TEST(ChartDataSource, ListenerRemovedWhileNotifyingIsSkippedAndDropped) {
     OddHidingSource s;
     int first = 0, second = 0;
-    int secondId = 0;
+    Listenable::ListenerId secondId = 0;
     s.addListener([&] {
         ++first;
         s.removeListener(secondId);

@@ -271,6 +271,10 @@ public:
     void setCrosshairPosition(std::optional<QPointF> p);
     bool crosshairEnabled = true;
 
+    // Point-axis labels of the last body paint, so the crosshair's label can blank
+    // the ones it would overlap.
+    std::vector<QRectF>& pointLabelRects() const { return pointLabelRects_; }
+
 private:
     void onPointViewportChanged();
     void onDataChanged();
@@ -289,11 +293,12 @@ private:
     mutable std::vector<double> layoutSignature_;
     mutable QSizeF laidOutSize_;
     quint64 revision_ = 0;
-    int sourceListener_ = 0;
+    quint64 sourceListener_ = 0;
     int pointListener_ = 0;
     bool rescaling_ = false;
     std::optional<QPointF> crosshairPos_;
     bool disposed_ = false;
+    mutable std::vector<QRectF> pointLabelRects_;
 };
 
 }  // namespace vt

@@ -203,7 +203,6 @@ void ChartWidget::updateHover(QPointF pos) {
 
 void ChartWidget::mousePressEvent(QMouseEvent* e) {
     if (!chart_) return;
-    frame::Scope scope;
     const QPointF pos = e->position();
     if (onPointerDown) onPointerDown(pointerEvent(e));
     if (!gestures_ || e->button() != Qt::LeftButton || !chart_) return;
@@ -269,7 +268,6 @@ void ChartWidget::mousePressEvent(QMouseEvent* e) {
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* e) {
     if (!chart_) return;
-    frame::Scope scope;
     const QPointF pos = e->position();
     const bool held = e->buttons() != Qt::NoButton;
     if (held) {
@@ -343,7 +341,6 @@ void ChartWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void ChartWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (!chart_) return;
-    frame::Scope scope;
     if (onPointerUp) onPointerUp(pointerEvent(e));
     endDrag();
     updateHover(e->position());
@@ -355,7 +352,6 @@ void ChartWidget::mouseDoubleClickEvent(QMouseEvent* e) {
             // Back to fitting the visible rows after the player scaled this axis.
             ChartPane* pane = axis->pane;
             if (ValueViewport* vv = pane->valueViewport(pane->valueAxes[static_cast<size_t>(axis->axis)]->viewportId)) {
-                frame::Scope scope;
                 vv->setAutoScaling(true);
                 chart_->rescaleValueViewports();
                 chart_->repaint(false);
@@ -367,7 +363,6 @@ void ChartWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void ChartWidget::wheelEvent(QWheelEvent* e) {
     if (!chart_ || !gestures_) return;
-    frame::Scope scope;
     PointViewport& pv = chart_->pointViewport();
     ChartPane* pane = chart_->paneAt(e->position());
     if (!pane) pane = chart_->pointAxisAt(e->position());
@@ -403,7 +398,6 @@ void ChartWidget::wheelEvent(QWheelEvent* e) {
 void ChartWidget::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
     if (!chart_) return;
-    frame::Scope scope;
     if (onPointerExit) onPointerExit();
     if (drag_ == Drag::None) {
         chart_->setCrosshairPosition(std::nullopt);

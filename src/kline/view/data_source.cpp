@@ -112,41 +112,9 @@ ChartValueRange ChartDataSource::valueRange(std::span<const int> columns, int fi
     return out;
 }
 
-int ChartDataSource::addListener(Listener fn) {
-    const int id = nextListener_++;
-    listeners_.emplace_back(id, std::move(fn));
-    return id;
-}
-
-void ChartDataSource::removeListener(int id) {
-    for (auto& l : listeners_) {
-        if (l.first == id) {
-            l.second = nullptr;
-            listenersRemoved_ = true;
-        }
-    }
-    if (notifying_ == 0 && listenersRemoved_) {
-        std::erase_if(listeners_, [](const auto& l) { return !l.second; });
-        listenersRemoved_ = false;
-    }
-}
-
 void ChartDataSource::notifyListeners() {
     invalidateRanges();
-    ++notifying_;
-    // Listeners added while notifying wait for the next change.
-    const size_t n = listeners_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (listeners_[i].second) {
-            auto fn = listeners_[i].second;  // survives removal from inside the call
-            fn();
-        }
-    }
-    --notifying_;
-    if (notifying_ == 0 && listenersRemoved_) {
-        std::erase_if(listeners_, [](const auto& l) { return !l.second; });
-        listenersRemoved_ = false;
-    }
+    Listenable::notifyListeners();
 }
 
 }  // namespace vt

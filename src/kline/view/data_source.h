@@ -2,6 +2,8 @@
 // Rows behind a chart: one point value and a fixed list of series values per row,
 // stored flat so that large histories cost one allocation, not one per row.
 
+#include "state/listenable.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -43,16 +45,13 @@ struct ChartValueRange {
     }
 };
 
-class ChartDataSource {
+class ChartDataSource : public Listenable {
 public:
-    using Listener = std::function<void()>;
     using PointLabelFn = std::function<QString(int row)>;
 
     // The columns are fixed for the life of the source; their labels may change.
     explicit ChartDataSource(std::vector<ChartSeriesProperty> properties);
-    virtual ~ChartDataSource();
-    ChartDataSource(const ChartDataSource&) = delete;
-    ChartDataSource& operator=(const ChartDataSource&) = delete;
+    ~ChartDataSource() override;
 
     // Columns.
     int seriesCount() const { return static_cast<int>(properties_.size()); }
@@ -93,12 +92,9 @@ public:
     // through seriesValue. Uses a block cache, so wide views do not rescan every row.
     ChartValueRange valueRange(std::span<const int> columns, int first, int last) const;
 
-    // Change notification: listeners run synchronously, in the order they were added.
-    int addListener(Listener fn);
-    void removeListener(int id);
-
 protected:
-    // Subclasses call this once per change that alters rows or their look.
+    // Subclasses call this once per change that alters rows or their look; listeners
+    // run synchronously.
     void notifyListeners();
     // Drops cached ranges; call after changing what seriesValue returns without
     // touching the rows (the row editors above do it themselves).
@@ -122,10 +118,6 @@ private:
     PointLabelFn pointLabel_;
     mutable std::vector<std::vector<Block>> ranges_;  // per column, per block of rows
     mutable uint32_t generation_ = 1;
-    std::vector<std::pair<int, Listener>> listeners_;
-    int nextListener_ = 1;
-    int notifying_ = 0;
-    bool listenersRemoved_ = false;
 };
 
 }  // namespace vt

@@ -365,7 +365,9 @@ void paintPointAxis(QPainter& p, const Chart& chart, const ChartPane& pane) {
         const QString text = axis.label ? axis.label(row) : chart.dataSource()->pointLabelAt(row);
         if (text.isEmpty()) continue;
         const QSizeF size = Chart::labelSize(text, ls);
-        chartpaint::drawLabel(p, Chart::blockAt(QPointF(x, a.top() + t.tickLength), size, QPointF(0, 1)), text, ls);
+        const QRectF block = Chart::blockAt(QPointF(x, a.top() + t.tickLength), size, QPointF(0, 1));
+        chartpaint::drawLabel(p, block, text, ls);
+        chart.pointLabelRects().push_back(block);
     }
 }
 
@@ -573,7 +575,13 @@ void CrosshairRenderer::drawPointLabel(CrosshairPaint& cp) {
         const QSizeF size = Chart::labelSize(text, style);
         const double x = a.left() + chart.pointViewport().positionOf(cp.row, a.width());
         double left = std::clamp(x - size.width() / 2, a.left(), std::max(a.left(), a.right() - size.width()));
-        chartpaint::drawLabel(cp.painter, QRectF(left, a.top() + 2, size.width(), size.height()), text, style);
+        const QRectF block(left, a.top() + 2, size.width(), size.height());
+        const QColor blank = chart.theme().pane.fill;
+        if (blank.isValid()) {
+            for (const QRectF& r : chart.pointLabelRects())
+                if (r.intersects(block)) cp.painter.fillRect(r.adjusted(-1, 0, 1, 0), blank);
+        }
+        chartpaint::drawLabel(cp.painter, block, text, style);
         return;
     }
 }
@@ -595,7 +603,7 @@ QRegion CrosshairRenderer::bounds(const Chart& chart, QPointF position) const {
     for (const auto& p : chart.panes()) {
         if (p->shown() && p->pointAxis && !p->pointAxisArea.isEmpty()) {
             const QRectF& a = p->pointAxisArea;
-            r += QRectF(x - 90, a.top(), 181, a.height()).toAlignedRect();
+            r += QRectF(x - 100, a.top(), 201, a.height()).toAlignedRect();
         }
     }
     return r;
@@ -671,6 +679,7 @@ int rowAtX(const Chart& chart, const ChartPane& pane, double x) {
 void paintBody(QPainter& p, const Chart& chart, const MarkerFocus& dragged) {
     chart.runPrePaint();
     chart.ensureLayout();
+    chart.pointLabelRects().clear();
     const ChartViewTheme& theme = chart.theme();
     const QRectF all(QPointF(0, 0), chart.size());
     if (theme.background.isValid() && theme.background.alpha() > 0) p.fillRect(all, theme.background);
