@@ -48,9 +48,10 @@ struct ArgKey {
     virtual bool equals(const ArgKey& other) const = 0;
 };
 
-// A holder's identity: its description, and the argument for a family member.
+// A holder's identity: its description's recipe (held, so its address is not reused
+// while a holder or an override refers to it), and the argument of a family member.
 struct Key {
-    const void* id = nullptr;
+    std::shared_ptr<const void> id;
     std::shared_ptr<const ArgKey> arg;
     bool operator==(const Key& other) const;
 };

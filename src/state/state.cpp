@@ -88,13 +88,13 @@ detail::Core& Scope::core() const {
 namespace detail {
 
 bool Key::operator==(const Key& other) const {
-    if (id != other.id) return false;
+    if (id.get() != other.id.get()) return false;
     if (!arg || !other.arg) return !arg && !other.arg;
     return arg->equals(*other.arg);
 }
 
 std::size_t KeyHash::operator()(const Key& key) const {
-    const std::size_t h = std::hash<const void*>{}(key.id);
+    const std::size_t h = std::hash<const void*>{}(key.id.get());
     return key.arg ? h ^ (key.arg->hash() + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)) : h;
 }
 
