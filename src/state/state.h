@@ -1,19 +1,46 @@
 #pragma once
 // State holders.
 //
-// A description is declared once, at namespace scope, next to what it provides:
+// Descriptions are declared once, at namespace scope, next to what they provide; a
+// Scope holds one holder per description (per argument for a family), made on first
+// use.
 //
-//   inline const auto tokenStoreProvider =
-//       Provider<std::shared_ptr<TokenStore>>::mustOverride("tokenStoreProvider 必须在 main() 里 override");
+//   inline const auto prefsProvider =
+//       Provider<std::shared_ptr<Prefs>>::mustOverride("prefsProvider 必须在 main() 里 override");
+//
+//   class SessionsRevision final : public Notifier<int> {
+//   public:
+//       int build(Ref&) override { return 0; }
+//       int bump() { setState(state() + 1); return state(); }
+//   };
 //   inline const auto sessionsRevisionProvider = NotifierProvider<SessionsRevision>::make();
+//
 //   inline const auto trainModesProvider = AsyncProvider<QList<TrainMode>>::make(
-//       [](Ref& ref) -> QCoro::Task<QList<TrainMode>> { ... });
+//       [](Ref& ref) -> QCoro::Task<QList<TrainMode>> {
+//           refetchOnAuthChange(ref);                           // ref.select(auth, pair)
+//           auto repo = ref.watch(trainRepositoryProvider);
+//           co_return co_await repo->listModes();
+//       });
+//
 //   inline const auto reviewProvider = Family<QString, AsyncProvider<SessionReview>>::make(
 //       [](Ref& ref, QString id) -> QCoro::Task<SessionReview> { ... }).autoDispose();
+//   inline const auto dailyQuestionProvider = AsyncProvider<...>::make(...).autoDispose().retry(nullptr);
 //
-// A Scope holds one holder per description (per argument for a family), made on first
-// use. Builds reach other holders through their Ref: watch (recompute me when it
-// changes), select (only when a derived value changes), read (once), listen.
+// main():
+//   Scope scope;
+//   scope.overrideWith(prefsProvider, prefs);
+//   scope.setRetry(vtRetryPolicy);    // (retryCount, error) -> delay or none
+//
+// A widget keeps one Watch per holder it shows and updates itself in one refresh():
+//   modes_ = scope.watch(trainModesProvider, [this] { refresh(); });
+//   auto modes = scope.read(trainModesProvider);     // Async: value, error, loading
+//   co_await scope.refresh(trainModesProvider);       // pull to refresh: new value or error
+//
+// Inside a build, through its Ref: watch (recompute me when it changes), select (only
+// when a derived value changes), co_await watchFuture (an async holder's settled value),
+// read (once), listen, invalidate, exists, onDispose, keepAlive. After every co_await,
+// check ref.alive(): it turns false when the holder is disposed or, for async builds,
+// when a newer computation started (whose result wins; older results are dropped).
 //
 // How changes settle: a change marks the holders that watch it dirty. Dirty holders that
 // someone watches or listens to recompute on the next turn of the event loop (or on
@@ -22,8 +49,12 @@
 // that nobody uses any more are disposed. A dirty holder that nobody watches recomputes
 // when next read. A read never sees a stale value: it recomputes first.
 //
-// Everything runs on one thread. Build coroutines must not capture (take Ref& and
-// arguments as parameters); after every co_await check ref.alive().
+// Failed async computations ask the retry rule (the holder's own, else the scope's)
+// with the retries made so far and the error; a delay schedules one more try through
+// vt::appClock(), the holder meanwhile loading with its last error.
+//
+// Everything runs on one thread. Build coroutines must not capture: they take Ref& and
+// their argument as parameters.
 
 #include "core/errors.h"
 #include "state/nodes.h"

@@ -195,5 +195,39 @@ TEST_F(LifecycleTest, ControllerRefStaysAliveAcrossRebuildsAndExistsSeesOthers) 
     EXPECT_FALSE(ref.exists(saverProvider));
 }
 
+// A controller that follows another holder from one of its methods: the listener lives
+// as long as the controller, across its rebuilds, and goes with it.
+class Follower final : public Notifier<int> {
+public:
+    int build(Ref& ref) override {
+        ref.watch(saverProvider);
+        return 0;
+    }
+    void follow() {
+        if (!sub_.active()) sub_ = ref().listen(pageProvider, [] {});
+        ref().onDispose([] { g_log.push_back("follower gone"); });
+    }
+
+private:
+    Subscription sub_;
+};
+inline const auto followerProvider = NotifierProvider<Follower>::make().autoDispose();
+
+TEST_F(LifecycleTest, ListenerMadeOutsideBuildLivesAsLongAsTheController) {
+    auto w = scope.watch(followerProvider, [] {});
+    scope.notifier(followerProvider).follow();
+    scope.invalidate(saverProvider);
+    drainEvents();  // the follower rebuilt; its listener and callback stay
+    EXPECT_TRUE(scope.exists(pageProvider));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"build"}));
+
+    w.reset();
+    drainEvents();
+    EXPECT_FALSE(scope.exists(followerProvider));
+    drainEvents();
+    EXPECT_FALSE(scope.exists(pageProvider));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"build", "follower gone", "dispose"}));
+}
+
 }  // namespace
 }  // namespace vt::state
