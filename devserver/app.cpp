@@ -115,6 +115,10 @@ void App::dispatch(const httplib::Request& req, httplib::Response& res) {
             HttpServer::dropCurrentConnection();
             return;
         }
+        if (fault->raw) {
+            HttpServer::sendRawAndClose(*fault->raw);
+            return;
+        }
         if (fault->status) {
             res.status = *fault->status;
             res.set_content(fault->body, fault->contentType);

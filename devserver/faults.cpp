@@ -19,7 +19,8 @@ bool Fault::matches(const std::string& m, const std::string& p) const {
 nlohmann::ordered_json Fault::toJson() const {
     nlohmann::ordered_json j = {{"id", id}, {"path", path}, {"match", prefix ? "prefix" : "exact"},
                                 {"method", method.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(method)},
-                                {"remaining", remaining}, {"status", nullptr}, {"delay_ms", delayMs}, {"drop", drop}};
+                                {"remaining", remaining}, {"status", nullptr}, {"delay_ms", delayMs}, {"drop", drop},
+                                {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()}};
     if (status) j["status"] = *status;
     return j;
 }
@@ -48,7 +49,9 @@ int FaultBook::add(const nlohmann::ordered_json& spec) {
     if (delay < 0 || delay > 60000) throw invalidField("delay_ms", "delay_ms 应在 0 到 60000 之间");
     f.delayMs = int(delay);
     f.drop = optBool(spec, "drop").value_or(false);
-    if (!f.status && !f.drop && f.delayMs == 0) throw invalidField("", "至少给出 status、drop 或 delay_ms 之一");
+    f.raw = optString(spec, "raw");
+    if (f.raw && f.raw->empty()) throw invalidField("raw", "raw 不能为空");
+    if (!f.status && !f.drop && !f.raw && f.delayMs == 0) throw invalidField("", "至少给出 status、drop、raw 或 delay_ms 之一");
     f.id = nextId_++;
     faults_.push_back(f);
     return f.id;

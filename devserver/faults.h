@@ -21,6 +21,7 @@ struct Fault {
     std::string contentType = "application/json";
     int delayMs = 0;
     bool drop = false;       // close the connection without a reply
+    std::optional<std::string> raw;  // send these bytes instead of a reply, then close
 
     bool matches(const std::string& m, const std::string& p) const;
     nlohmann::ordered_json toJson() const;

@@ -80,6 +80,7 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
 namespace {
 
 thread_local bool tlDrop = false;
+thread_local std::string tlRaw;
 
 bool waitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
@@ -117,7 +118,16 @@ public:
         }
     }
     ssize_t write(const char* ptr, size_t size) override {
-        if (tlDrop) return -1;
+        if (tlDrop) {
+            if (!tlRaw.empty()) {
+                sendAll(tlRaw.data(), tlRaw.size());
+                tlRaw.clear();
+            }
+            return -1;
+        }
+        return sendAll(ptr, size);
+    }
+    ssize_t sendAll(const char* ptr, size_t size) {
         size_t sent = 0;
         while (sent < size) {
             if (!waitFor(fd_, POLLOUT, kIoTimeoutMs)) return -1;
@@ -141,6 +151,11 @@ private:
 
 void HttpServer::dropCurrentConnection() { tlDrop = true; }
 
+void HttpServer::sendRawAndClose(std::string bytes) {
+    tlRaw = std::move(bytes);
+    tlDrop = true;
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock) {
     SocketStream stream(sock);
     bool ok = true;
@@ -163,6 +178,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         if (!ok || closed || tlDrop) break;
     }
     tlDrop = false;
+    tlRaw.clear();
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;

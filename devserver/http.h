@@ -91,6 +91,8 @@ class HttpServer : public httplib::Server {
 public:
     // Called from a handler: nothing is written back and the socket is closed.
     static void dropCurrentConnection();
+    // Called from a handler: these bytes go out instead of a reply, then the socket is closed.
+    static void sendRawAndClose(std::string bytes);
 
 private:
     bool process_and_close_socket(socket_t sock) override;

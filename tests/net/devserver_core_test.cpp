@@ -178,6 +178,7 @@ TEST_F(DevServerCore, FaultsAnswerTheNextMatchingRequests) {
         {"detail list", {{"path", "/api/auth/wechat/qr"}, {"status", 422}, {"body", json::array({json{{"msg", "x"}}})}}, {422, 200}, R"([{"msg":"x"}])"},
         {"count", {{"path", "/vt/api/auth/wechat/qr"}, {"status", 500}, {"count", 2}}, {500, 500, 200}, ""},
         {"dropped connection", {{"path", "/api/auth/wechat/qr"}, {"drop", true}}, {0, 200}, ""},
+        {"no status line", {{"path", "/api/auth/wechat/qr"}, {"raw", "garbage\r\n\r\n"}}, {0, 200}, ""},
         {"delay alone still serves", {{"path", "/api/auth/wechat/qr"}, {"delay_ms", 20}}, {200, 200}, ""},
         {"prefix", {{"path", "/api/auth/"}, {"match", "prefix"}, {"status", 502}}, {502, 200}, ""},
         {"exact path does not match others", {{"path", "/api/auth/"}, {"status", 502}}, {200}, ""},

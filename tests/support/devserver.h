@@ -54,7 +54,8 @@ public:
     // Control API.
     void reset() const;  // fresh state: no games, tokens, tickets, faults or counts
     // spec keys: path (an "/api/..." path is taken under "/vt"), match ("exact"|"prefix"), method,
-    // count, status, body (raw text or JSON), content_type, delay_ms, drop.
+    // count, status, body (raw text or JSON), content_type, delay_ms, drop, raw (bytes sent instead
+    // of a reply, then the connection closes).
     // Qt sends a request once more when its connection is dropped: a drop meant to fail one
     // QNetworkAccessManager call needs count 2.
     int addFault(const nlohmann::ordered_json& spec) const;
