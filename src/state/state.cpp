@@ -208,7 +208,15 @@ void Core::changed(NodeBase& node) {
     const auto dependents = node.dependents_;  // filters run the callers' derive functions
     for (const auto& d : dependents) {
         if (d.node->dirty_) continue;
-        if (!d.changed || d.changed()) markDirty(*d.node);
+        bool counts = true;
+        if (d.changed) {
+            try {
+                counts = d.changed();
+            } catch (...) {
+                // A derive function that fails on the new value: let the dependant see it.
+            }
+        }
+        if (counts) markDirty(*d.node);
     }
     if (!node.listeners_.empty()) {
         notifyQueue_.insert(node.seq_);

@@ -332,5 +332,61 @@ TEST_F(AsyncTest, OverrideWithValueOrBuild) {
     EXPECT_EQ(scope.read(family(3)), loading());
 }
 
+// ---- reload on login ----
+
+struct AuthState {
+    bool signedIn = false;
+    int revision = 0;
+    std::string message;
+    bool operator==(const AuthState&) const = default;
+};
+
+class AuthController final : public Notifier<AuthState> {
+public:
+    AuthState build(Ref&) override { return {}; }
+    void signIn() { setState({true, state().revision + 1, ""}); }
+    void signOut(std::string message) { setState({false, state().revision + 1, std::move(message)}); }
+    void say(std::string message) { setState({state().signedIn, state().revision, std::move(message)}); }
+};
+inline const auto authProvider = NotifierProvider<AuthController>::make();
+
+void refetchOnAuthChange(Ref& ref) {
+    ref.select(authProvider, [](const AuthState& s) { return std::pair(s.signedIn, s.revision); });
+}
+
+QCoro::Task<int> fetchModes(Ref& ref) {
+    refetchOnAuthChange(ref);
+    FakeServer* server = ref.read(serverProvider);
+    const bool signedIn = ref.read(authProvider).signedIn;
+    co_return co_await server->fetch(signedIn ? "account" : "guest");
+}
+inline const auto modesProvider = AsyncProvider<int>::make(fetchModes);
+
+TEST_F(AsyncTest, LoginChangesRefetchAndAnswersOfAnEarlierLoginAreDropped) {
+    auto w = scope.watch(modesProvider, [] {});
+    server.answer(0, 1);
+    auto& auth = scope.notifier(authProvider);
+
+    auth.say("hello");  // not the sign-in pair: nothing to fetch
+    drainEvents();
+    EXPECT_EQ(server.count(), 1u);
+
+    auth.signIn();
+    drainEvents();
+    auth.signOut("登录已过期，请重新扫码");
+    drainEvents();
+    ASSERT_EQ(server.count(), 3u);
+    EXPECT_EQ(server.calls[1]->what, "account");
+    EXPECT_EQ(server.calls[2]->what, "guest");
+    EXPECT_EQ(scope.read(modesProvider), loading(1));
+
+    server.answer(1, 100);  // the account's answer comes after its sign-out
+    drainEvents();
+    EXPECT_EQ(scope.read(modesProvider), loading(1));
+    server.answer(2, 2);
+    drainEvents();
+    EXPECT_EQ(scope.read(modesProvider), data(2));
+}
+
 }  // namespace
 }  // namespace vt::state

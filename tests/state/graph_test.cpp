@@ -84,9 +84,12 @@ TEST_F(GraphTest, OverrideWithBuildFunctionAndControllerFactory) {
 }
 
 TEST_F(GraphTest, ReadAfterChangeNeverSeesStaleValue) {
-    EXPECT_EQ(scope.read(doubledProvider), 0);
+    const auto quadrupled = Provider<int>::make([](Ref& ref) { return ref.watch(doubledProvider) * 2; });
+    auto w = scope.watch(quadrupled, [] {});
+    EXPECT_EQ(scope.read(quadrupled), 0);
     scope.notifier(counterProvider).bump();
-    // No turn of the event loop yet: the read recomputes first.
+    // No turn of the event loop yet: a read recomputes whatever is out of date below it.
+    EXPECT_EQ(scope.read(quadrupled), 4);
     EXPECT_EQ(scope.read(doubledProvider), 2);
 }
 
