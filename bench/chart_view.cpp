@@ -54,9 +54,9 @@ std::vector<Bar> makeBars(int n, unsigned seed = 7) {
 }
 
 // Candle groups show only the rows of their trend, as the chart's own source does.
-class BenchSource : public ChartDataSource {
+class BenchSource : public ChartTable {
 public:
-    BenchSource() : ChartDataSource(columns()) {}
+    BenchSource() : ChartTable(columns()) {}
     double seriesValue(int column, int row) const override {
         if (column >= 8 && column < 16) {
             const double* r = rowValues(row);
@@ -64,7 +64,7 @@ public:
             const bool up = r[3] >= r[0];
             if ((column < 12) != up) return kNaN;
         }
-        return ChartDataSource::seriesValue(column, row);
+        return ChartTable::seriesValue(column, row);
     }
     // Recomputes every indicator over all bars, like a full rebuild.
     void reset(const std::vector<Bar>& bars) {

@@ -45,9 +45,9 @@ TEST(ChartTheme, RiseIsRedFallIsGreenInBothPalettes) {
     EXPECT_DOUBLE_EQ(buildChartTheme(VtPalette::light(), 1.22).axis.label.text.size, 12.2);
 }
 
-class Rows : public ChartDataSource {
+class Rows : public ChartTable {
 public:
-    explicit Rows(int n) : ChartDataSource({{"c", "", 2}}) {
+    explicit Rows(int n) : ChartTable({{"c", "", 2}}) {
         for (int i = 0; i < n; ++i) {
             const double v[] = {1.0 * i};
             appendRow(i, v);

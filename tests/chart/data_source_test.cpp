@@ -15,18 +15,18 @@ std::vector<ChartSeriesProperty> props() {
 }
 
 // Hides column "hide" on odd rows, the way a source hides a candle group.
-class OddHidingSource : public ChartDataSource {
+class OddHidingSource : public ChartTable {
 public:
-    OddHidingSource() : ChartDataSource(props()) {}
+    OddHidingSource() : ChartTable(props()) {}
     double seriesValue(int column, int row) const override {
         if (column == 2 && row % 2 == 1) return kNaN;
-        return ChartDataSource::seriesValue(column, row);
+        return ChartTable::seriesValue(column, row);
     }
     void changed() { notifyListeners(); }
 };
 
 TEST(ChartDataSource, KeysRowsAndShortRowsPadWithNaN) {
-    ChartDataSource s(props());
+    ChartTable s(props());
     EXPECT_EQ(s.indexOfKey("b"), 1);
     EXPECT_EQ(s.indexOfKey("zz"), -1);
     const double one[] = {1.5};
@@ -84,7 +84,7 @@ TEST(ChartDataSource, ValueRangeMatchesPlainScan) {
 }
 
 TEST(ChartDataSource, AllNaNRangeIsEmpty) {
-    ChartDataSource s(props());
+    ChartTable s(props());
     const double v[] = {kNaN, kNaN};
     for (int i = 0; i < 100; ++i) s.appendRow(i, v);
     const int cols[] = {0, 1};

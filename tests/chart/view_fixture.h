@@ -16,9 +16,9 @@ inline std::vector<ChartSeriesProperty> barColumns() {
             {"ma", "MA5", 2}, {"dif", "DIF", 3}, {"k", "K", 1}};
 }
 
-class BarSource : public ChartDataSource {
+class BarSource : public ChartTable {
 public:
-    BarSource() : ChartDataSource(barColumns()) {}
+    BarSource() : ChartTable(barColumns()) {}
     // n bars of a seeded random walk; the open of bar 0 is 10.
     void fill(int n, unsigned seed = 1) {
         clearRows();

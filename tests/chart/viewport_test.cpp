@@ -43,9 +43,9 @@ TEST(ValueViewport, ConvertsTopDown) {
     EXPECT_DOUBLE_EQ(vv.valueAt(50, 200), 17.5);
 }
 
-class Cols : public ChartDataSource {
+class Cols : public ChartTable {
 public:
-    Cols() : ChartDataSource({{"h", "", 2}, {"l", "", 2}, {"x", "", 2}}) {}
+    Cols() : ChartTable({{"h", "", 2}, {"l", "", 2}, {"x", "", 2}}) {}
 };
 
 TEST(ValueViewport, FitsWithMarginsAndFixedEnds) {
