@@ -1,0 +1,226 @@
+#include "core/net/transport.h"
+
+#include "core/time/clock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSet>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace vt::net {
+
+TransportError::TransportError(TransportFailure kind, QString message, std::optional<int> status)
+    : std::runtime_error(transportFailureName(kind)), kind_(kind), message_(std::move(message)), status_(status) {}
+
+const char* transportFailureName(TransportFailure kind) {
+    switch (kind) {
+    case TransportFailure::connectTimeout: return "connect timeout";
+    case TransportFailure::sendTimeout: return "send timeout";
+    case TransportFailure::receiveTimeout: return "receive timeout";
+    case TransportFailure::connection: return "connection error";
+    case TransportFailure::cancelled: return "cancelled";
+    case TransportFailure::other: return "transport error";
+    }
+    return "transport error";
+}
+
+namespace {
+
+#ifdef VT_TEST_HOOKS
+std::function<void(const QUrl&, HttpPhase)>& phaseListener() {
+    static std::function<void(const QUrl&, HttpPhase)> listener;
+    return listener;
+}
+#endif
+
+// Follows one reply through its phases and aborts it when a phase runs over its time.
+class PhaseWatch final : public QObject {
+public:
+    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody)
+        : reply_(reply), timeouts_(timeouts), hasBody_(hasBody) {
+        connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent <= 0) return;
+            if (phase_ == HttpPhase::connect) leaveConnect();
+            else if (phase_ == HttpPhase::send) arm();
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] { receiving(); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { receiving(); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { receiving(); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { receiving(); });
+        connect(reply, &QNetworkReply::finished, this, [this] { enter(HttpPhase::finished); });
+        enter(HttpPhase::connect);
+    }
+
+    std::optional<TransportFailure> timedOut() const { return timedOut_; }
+
+private:
+    void leaveConnect() {
+        if (phase_ == HttpPhase::connect) enter(hasBody_ ? HttpPhase::send : HttpPhase::receive);
+    }
+    void receiving() {
+        if (phase_ == HttpPhase::finished) return;
+        if (phase_ != HttpPhase::receive) enter(HttpPhase::receive);
+        else arm();
+    }
+    void enter(HttpPhase phase) {
+        if (phase_ == phase || phase_ == HttpPhase::finished) return;
+        phase_ = phase;
+        arm();
+#ifdef VT_TEST_HOOKS
+        if (phaseListener()) phaseListener()(reply_->request().url(), phase);
+#endif
+    }
+    void arm() {
+        timer_.reset();
+        std::chrono::milliseconds limit{0};
+        switch (phase_) {
+        case HttpPhase::connect: limit = timeouts_.connect; break;
+        case HttpPhase::send: limit = timeouts_.send; break;
+        case HttpPhase::receive: limit = timeouts_.receive; break;
+        case HttpPhase::finished: return;
+        }
+        if (limit.count() <= 0) return;
+        const HttpPhase armedFor = phase_;
+        timer_ = appClock().schedule(limit, [this, armedFor] { expire(armedFor); });
+    }
+    void expire(HttpPhase phase) {
+        if (phase_ != phase || !reply_) return;
+        timedOut_ = phase == HttpPhase::connect ? TransportFailure::connectTimeout
+                  : phase == HttpPhase::send    ? TransportFailure::sendTimeout
+                                                : TransportFailure::receiveTimeout;
+        reply_->abort();
+    }
+
+    QPointer<QNetworkReply> reply_;
+    TransportTimeouts timeouts_;
+    bool hasBody_;
+    HttpPhase phase_ = HttpPhase::finished;
+    std::unique_ptr<TimerHandle> timer_;
+    std::optional<TransportFailure> timedOut_;
+};
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (!reply) return;
+        if (reply->isRunning()) reply->abort();
+        reply->deleteLater();
+    }
+};
+
+// Qt's texts for some errors quote the whole address; ids and tickets in the path
+// must not reach the player or a log, so the address is cut to its origin.
+QString withoutPath(QString text, const QUrl& url) {
+    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    for (const auto form : {QUrl::FullyEncoded, QUrl::PrettyDecoded, QUrl::FullyDecoded}) {
+        const QString full = url.toString(form);
+        if (!full.isEmpty()) text.replace(full, origin);
+    }
+    return text;
+}
+
+TransportFailure failureOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::OperationCanceledError: return TransportFailure::cancelled;
+    case QNetworkReply::TimeoutError: return TransportFailure::receiveTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return TransportFailure::connection;
+    default:
+        break;
+    }
+    if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
+        return TransportFailure::connection;
+    return TransportFailure::other;
+}
+
+// Network-layer and proxy errors mean no usable reply, even when a status was seen.
+bool isWireError(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error <= QNetworkReply::UnknownProxyError;
+}
+
+// Keeps a reply in the set that close() aborts, for exactly as long as it runs.
+class InFlight {
+public:
+    InFlight(QSet<QNetworkReply*>& set, QNetworkReply* reply) : set_(set), reply_(reply) { set_.insert(reply_); }
+    ~InFlight() { set_.remove(reply_); }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    QSet<QNetworkReply*>& set_;
+    QNetworkReply* reply_;
+};
+
+class NetworkTransport final : public Transport, public std::enable_shared_from_this<NetworkTransport> {
+public:
+    explicit NetworkTransport(TransportTimeouts timeouts) : timeouts_(timeouts) {}
+    ~NetworkTransport() override { close(); }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override {
+        return run(shared_from_this(), std::move(request));
+    }
+
+    void close() override {
+        closed_ = true;
+        const auto running = inFlight_;
+        for (QNetworkReply* reply : running) reply->abort();
+    }
+
+private:
+    static QCoro::Task<HttpResponse> run(std::shared_ptr<NetworkTransport> self, HttpRequest request) {
+        if (self->closed_) throw TransportError(TransportFailure::cancelled, QStringLiteral("closed"));
+        if (!self->manager_) self->manager_ = std::make_unique<QNetworkAccessManager>();
+
+        QNetworkRequest req(request.url);
+        // Same-origin redirects only: the bearer token must never follow a reply elsewhere.
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        req.setTransferTimeout(0);
+        for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+            self->manager_->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())));
+        InFlight inFlight(self->inFlight_, reply.get());
+        PhaseWatch watch(reply.get(), self->timeouts_, request.body.has_value());
+
+        co_await reply.get();
+
+        const auto error = reply->error();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (const auto timedOut = watch.timedOut())
+            throw TransportError(*timedOut, QStringLiteral("timeout"));
+        if (!isWireError(error) && status.isValid())
+            co_return HttpResponse{status.toInt(), reply->readAll()};
+        QString message = withoutPath(reply->errorString(), request.url);
+        if (error == QNetworkReply::NoError) message = QStringLiteral("no status line");
+        throw TransportError(failureOf(error), message);
+    }
+
+    TransportTimeouts timeouts_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    QSet<QNetworkReply*> inFlight_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts) {
+    return std::make_shared<NetworkTransport>(timeouts);
+}
+
+#ifdef VT_TEST_HOOKS
+void setPhaseListener(std::function<void(const QUrl&, HttpPhase)> listener) {
+    phaseListener() = std::move(listener);
+}
+#endif
+
+}  // namespace vt::net

@@ -1,0 +1,130 @@
+// The client's request hook and its refresh-before-send rule, over a scripted transport.
+
+#include "core/errors.h"
+#include "core/net/api_client.h"
+#include "core/net/failure_policy.h"
+
+#include "net_test_util.h"
+#include "support/async.h"
+#include "support/manual_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ScriptedTransport final : public net::Transport {
+public:
+    QList<net::HttpRequest> sent;
+    QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
+        sent.append(request);
+        co_return net::HttpResponse{200, R"({"success":true,"data":{"ok":1}})"};
+    }
+    void close() override {}
+
+    QByteArray header(int i, const QByteArray& name) const {
+        for (const auto& [n, v] : sent.at(i).headers)
+            if (n == name) return v;
+        return {};
+    }
+    bool hasHeader(int i, const QByteArray& name) const {
+        for (const auto& h : sent.at(i).headers)
+            if (h.first == name) return true;
+        return false;
+    }
+};
+
+QCoro::Task<bool> countRefresh(int* calls) {
+    ++*calls;
+    co_return true;
+}
+
+struct Fixture {
+    test::ScopedManualClock clock;
+    QString token;
+    QString guest = QStringLiteral("0123456789abcdef0123456789abcdef");
+    int refreshCalls = 0;
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+    ApiClient client{ApiConfig{QStringLiteral("https://api.example.test/vt")},
+                     {[this] { return token; }, [] { return 0; }, [this] { return guest; },
+                      [this] { return countRefresh(&refreshCalls); }, [] {}}};
+    Fixture() { client.setDebugTransport(transport); }
+};
+
+TEST(ApiClientHook, IdentityHeadersAreReadForEveryRequest) {
+    Fixture f;
+    f.token = QStringLiteral("tok-1");
+    test::await(f.client.get(QStringLiteral("/api/train/modes")));
+    f.token.clear();
+    f.guest.clear();
+    test::await(f.client.post(QStringLiteral("/api/train/adopt")));
+
+    ASSERT_EQ(f.transport->sent.size(), 2);
+    EXPECT_EQ(f.transport->header(0, "Authorization"), "Bearer tok-1");
+    EXPECT_EQ(f.transport->header(0, "X-VT-Guest"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(f.transport->header(0, "Accept"), "application/json");
+    EXPECT_FALSE(f.transport->hasHeader(1, "Authorization"));
+    EXPECT_FALSE(f.transport->hasHeader(1, "X-VT-Guest"));
+}
+
+TEST(ApiClientHook, AddressQueryAndBody) {
+    Fixture f;
+    const Json data = test::await(f.client.get(QStringLiteral("/api/train/history"),
+                                               {{QStringLiteral("limit"), QStringLiteral("12")},
+                                                {QStringLiteral("q"), QStringLiteral("a+b c&d=é")}}));
+    EXPECT_EQ(data, Json({{"ok", 1}}));
+    test::await(f.client.patch(QStringLiteral("/api/train/strategies/s1"), Json{{"name", "均线"}, {"memo", nullptr}}));
+    test::await(f.client.del(QStringLiteral("/api/train/focus")));
+
+    const auto& sent = f.transport->sent;
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].url.toString(QUrl::FullyEncoded),
+              QStringLiteral("https://api.example.test/vt/api/train/history?limit=12&q=a%2Bb%20c%26d%3D%C3%A9"));
+    EXPECT_FALSE(sent[0].body);
+    EXPECT_EQ(sent[1].method, "PATCH");
+    EXPECT_EQ(*sent[1].body, QByteArray(R"({"name":"均线","memo":null})"));
+    EXPECT_EQ(f.transport->header(1, "Content-Type"), "application/json");
+    EXPECT_EQ(sent[2].method, "DELETE");
+    EXPECT_FALSE(sent[2].body);
+    EXPECT_THROW(test::await(f.client.get(QStringLiteral("api/no-slash"))), ArgumentError);
+}
+
+// A token is refreshed before sending when it expires within 7 days (product token)
+// or within 10 minutes (any other token); a token without a readable expiry never is.
+TEST(ApiClientHook, RefreshBeforeSendingAnExpiringToken) {
+    Fixture f;
+    const qint64 now = f.clock.clock.nowMs() / 1000;
+    struct Case {
+        const char* what;
+        QString token;
+        int refreshes;
+    };
+    const Case cases[] = {
+        {"product token, 6 days left", test::makeJwt({{"iss", "vt"}, {"exp", now + 6 * 86400}}), 1},
+        {"product token, exactly 7 days left", test::makeJwt({{"iss", "vt"}, {"exp", now + 7 * 86400}}), 1},
+        {"product token, 8 days left", test::makeJwt({{"iss", "vt"}, {"exp", now + 8 * 86400}}), 0},
+        {"product token, already expired", test::makeJwt({{"iss", "vt"}, {"exp", now - 5}}), 1},
+        {"site token, 11 minutes left", test::makeJwt({{"iss", "web"}, {"exp", now + 660}}), 0},
+        {"site token, 9 minutes left", test::makeJwt({{"iss", "web"}, {"exp", now + 540}}), 1},
+        {"site token, fractional expiry", test::makeJwt({{"exp", static_cast<double>(now) + 599.5}}), 1},
+        {"expiry is text", test::makeJwt({{"iss", "vt"}, {"exp", std::to_string(now)}}), 0},
+        {"no expiry", test::makeJwt({{"iss", "vt"}}), 0},
+        {"two pieces", QStringLiteral("abc.def"), 0},
+        {"undecodable payload", QStringLiteral("a.@@@.c"), 0},
+    };
+    for (const auto& c : cases) {
+        f.refreshCalls = 0;
+        f.token = c.token;
+        const int before = static_cast<int>(f.transport->sent.size());
+        test::await(f.client.get(QStringLiteral("/api/train/modes")));
+        EXPECT_EQ(f.refreshCalls, c.refreshes) << c.what;
+        ASSERT_EQ(f.transport->sent.size(), before + 1) << c.what;
+        EXPECT_EQ(f.transport->header(before, "Authorization"), "Bearer " + c.token.toUtf8()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vt
