@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/net/failure_policy.h"
 #include "core/net/jwt.h"
-#include "core/net/shared_task.h"
+#include "core/shared_task.h"
 #include "core/time/clock.h"
 
 #include <QUrl>
@@ -16,7 +16,7 @@ struct ApiClient::State {
     ApiConfig config;
     Callbacks callbacks;
     std::shared_ptr<net::Transport> transport;
-    net::SharedTask<bool> refreshing;  // the refresh in flight, if any
+    SharedTask<bool> refreshing;  // the refresh in flight, if any
     quint64 refreshingRun = 0;
     quint64 runs = 0;
 };
@@ -113,11 +113,11 @@ QCoro::Task<bool> callRefresh(std::function<QCoro::Task<bool>()> refresh) {
 }
 
 // However many requests need a refresh at once, one refresh runs and all see its result.
-net::SharedTask<bool> joinRefresh(const StatePtr& s) {
+SharedTask<bool> joinRefresh(const StatePtr& s) {
     if (s->refreshing.valid()) return s->refreshing;
     const quint64 run = ++s->runs;
     std::weak_ptr<ApiClient::State> weak = s;
-    auto shared = net::SharedTask<bool>::start(callRefresh(s->callbacks.refresh), [weak, run] {
+    auto shared = SharedTask<bool>::start(callRefresh(s->callbacks.refresh), [weak, run] {
         if (auto st = weak.lock(); st && st->refreshingRun == run) {
             st->refreshing = {};
             st->refreshingRun = 0;

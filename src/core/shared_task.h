@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace vt::net {
+namespace vt {
 
 template <class T>
 class SharedTask {
@@ -66,4 +66,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace vt::net
+}  // namespace vt

@@ -1,0 +1,119 @@
+#include "core/errors.h"
+#include "core/platform/channels.h"
+#include "core/storage/guest_id.h"
+#include "core/storage/prefs.h"
+
+#include "support/async.h"
+#include "support/memory_platform.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+const QString kPrefs = QString::fromLatin1(platform::kPrefsChannel);
+
+TEST(Prefs, OpenLoadsOnlyAllowedKeys) {
+    test::MemoryPlatform platform;
+    platform.prefs = {{QStringLiteral("vt.theme_mode"), QStringLiteral("dark")},
+                      {QStringLiteral("vt.order_pct"), 0.25},
+                      {QStringLiteral("vt.update_last_check"), qint64(1700000000123)},
+                      {QStringLiteral("vt.how_to_play_seen"), true},
+                      {QStringLiteral("vt.auth_token"), QStringLiteral("never-here")}};
+    const auto prefs = test::await(Prefs::open());
+
+    EXPECT_EQ(Prefs::allowList().size(), 21);
+    EXPECT_EQ(prefs->getString(QStringLiteral("vt.theme_mode")), QStringLiteral("dark"));
+    EXPECT_EQ(prefs->getDouble(QStringLiteral("vt.order_pct")), 0.25);
+    EXPECT_EQ(prefs->getInt(QStringLiteral("vt.update_last_check")), 1700000000123);
+    EXPECT_EQ(prefs->getBool(QStringLiteral("vt.how_to_play_seen")), true);
+    EXPECT_FALSE(prefs->containsKey(QStringLiteral("vt.play_speed")));
+    // A value of another type than asked reads as absent.
+    EXPECT_EQ(prefs->getString(QStringLiteral("vt.order_pct")), std::nullopt);
+    EXPECT_EQ(prefs->getBool(QStringLiteral("vt.theme_mode")), std::nullopt);
+    EXPECT_EQ(prefs->getInt(QStringLiteral("vt.order_pct")), std::nullopt);
+    // Tokens live in the secure store only.
+    EXPECT_THROW(prefs->getString(QStringLiteral("vt.auth_token")), ArgumentError);
+}
+
+TEST(Prefs, KeysOutsideTheListAreRefusedAtOnce) {
+    test::MemoryPlatform platform;
+    Prefs prefs;
+    const QString key = QStringLiteral("vt.refresh_token");
+    EXPECT_THROW(prefs.containsKey(key), ArgumentError);
+    EXPECT_THROW(prefs.setString(key, QStringLiteral("x")), ArgumentError);
+    EXPECT_THROW(prefs.setBool(QStringLiteral("theme_mode"), true), ArgumentError);
+    EXPECT_THROW(prefs.remove(key), ArgumentError);
+    EXPECT_TRUE(platform.methods(kPrefs).isEmpty());
+}
+
+TEST(Prefs, WritesChangeMemoryAtOnceAndTheStoreInTheBackground) {
+    test::MemoryPlatform platform;
+    platform.prefs = {{QStringLiteral("vt.chart_sub"), QStringLiteral("macd")}};
+    const auto prefs = test::await(Prefs::open());
+    platform.hold(kPrefs);
+
+    auto write = prefs->setString(QStringLiteral("vt.play_speed"), QStringLiteral("fast"));
+    auto removal = prefs->remove(QStringLiteral("vt.chart_sub"));
+    EXPECT_EQ(prefs->getString(QStringLiteral("vt.play_speed")), QStringLiteral("fast"));
+    EXPECT_FALSE(prefs->containsKey(QStringLiteral("vt.chart_sub")));
+    EXPECT_FALSE(platform.prefs.contains(QStringLiteral("vt.play_speed")));
+
+    platform.release(kPrefs);
+    test::await(std::move(write));
+    test::await(std::move(removal));
+    EXPECT_EQ(platform.prefs.value(QStringLiteral("vt.play_speed")), QStringLiteral("fast"));
+    EXPECT_FALSE(platform.prefs.contains(QStringLiteral("vt.chart_sub")));
+}
+
+TEST(Prefs, AFailedWriteKeepsTheValueForThisRun) {
+    test::MemoryPlatform platform;
+    platform.failPrefsWrites = true;
+    Prefs prefs;
+    EXPECT_THROW(test::await(prefs.setDouble(QStringLiteral("vt.order_pct"), 0.5)), platform::ChannelError);
+    EXPECT_EQ(prefs.getDouble(QStringLiteral("vt.order_pct")), 0.5);
+}
+
+TEST(Prefs, AnUnreadableStoreGivesAnEmptyCache) {
+    test::MemoryPlatform platform({kPrefs});
+    const auto prefs = test::await(Prefs::open());
+    EXPECT_FALSE(prefs->containsKey(QStringLiteral("vt.theme_mode")));
+}
+
+TEST(GuestId, KeptWhenLongEnoughOtherwiseMadeAndStored) {
+    const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    struct Case {
+        const char* what;
+        QVariant stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"16 characters", QStringLiteral("abcdefghijklmnop"), true},
+        {"32 hex digits", QStringLiteral("0123456789abcdef0123456789abcdef"), true},
+        {"15 characters", QStringLiteral("abcdefghijklmno"), false},
+        {"not a text", 12345678901234567LL, false},
+        {"nothing stored", QVariant(), false},
+    };
+    for (const auto& c : cases) {
+        test::MemoryPlatform platform;
+        if (c.stored.isValid()) platform.prefs.insert(QStringLiteral("vt.guest_id"), c.stored);
+        const auto prefs = test::await(Prefs::open());
+        const QString id = ensureGuestId(*prefs);
+        if (c.kept) {
+            EXPECT_EQ(id, c.stored.toString()) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(hex32.match(id).hasMatch()) << c.what;
+        EXPECT_EQ(ensureGuestId(*prefs), id) << c.what;  // made once, then kept
+        test::drainEvents();
+        EXPECT_EQ(platform.prefs.value(QStringLiteral("vt.guest_id")), id) << c.what;
+    }
+    test::MemoryPlatform platform;
+    Prefs a, b;
+    EXPECT_NE(ensureGuestId(a), ensureGuestId(b));
+}
+
+}  // namespace
+}  // namespace vt
