@@ -41,17 +41,26 @@ public:
     PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody)
         : reply_(reply), timeouts_(timeouts), hasBody_(hasBody) {
         connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
-        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (sent <= 0) return;
-            if (phase_ == HttpPhase::connect) leaveConnect();
-            else if (phase_ == HttpPhase::send) arm();
+            if (phase_ == HttpPhase::connect) enter(HttpPhase::send);
+            if (phase_ != HttpPhase::send) return;
+            if (sent >= total) enter(HttpPhase::receive);
+            else arm();
         });
-        connect(reply, &QNetworkReply::requestSent, this, [this] { receiving(); });
+        // Only a request without a body is reliably out when this comes; with a body it
+        // can come after the first chunk, so the upload progress decides instead.
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            if (!hasBody_) receiving();
+        });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] { receiving(); });
         connect(reply, &QNetworkReply::readyRead, this, [this] { receiving(); });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { receiving(); });
         connect(reply, &QNetworkReply::finished, this, [this] { enter(HttpPhase::finished); });
-        enter(HttpPhase::connect);
+        arm();
+#ifdef VT_TEST_HOOKS
+        if (phaseListener()) phaseListener()(reply_->request().url(), phase_);
+#endif
     }
 
     std::optional<TransportFailure> timedOut() const { return timedOut_; }
@@ -97,7 +106,7 @@ private:
     QPointer<QNetworkReply> reply_;
     TransportTimeouts timeouts_;
     bool hasBody_;
-    HttpPhase phase_ = HttpPhase::finished;
+    HttpPhase phase_ = HttpPhase::connect;
     std::unique_ptr<TimerHandle> timer_;
     std::optional<TransportFailure> timedOut_;
 };
@@ -114,7 +123,7 @@ struct ReplyDeleter {
 // must not reach the player or a log, so the address is cut to its origin.
 QString withoutPath(QString text, const QUrl& url) {
     const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    for (const auto form : {QUrl::FullyEncoded, QUrl::PrettyDecoded, QUrl::FullyDecoded}) {
+    for (const auto form : {QUrl::FullyEncoded, QUrl::PrettyDecoded}) {
         const QString full = url.toString(form);
         if (!full.isEmpty()) text.replace(full, origin);
     }
@@ -187,10 +196,15 @@ private:
         req.setTransferTimeout(0);
         for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
 
+        // An empty body goes without an upload device: with one, Qt never reports the
+        // request as sent.
+        const bool hasBody = request.body && !request.body->isEmpty();
+        if (request.body && !hasBody) req.setRawHeader("Content-Length", "0");
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-            self->manager_->sendCustomRequest(req, request.method, request.body.value_or(QByteArray())));
+            hasBody ? self->manager_->sendCustomRequest(req, request.method, *request.body)
+                    : self->manager_->sendCustomRequest(req, request.method));
         InFlight inFlight(self->inFlight_, reply.get());
-        PhaseWatch watch(reply.get(), self->timeouts_, request.body.has_value());
+        PhaseWatch watch(reply.get(), self->timeouts_, hasBody);
 
         co_await reply.get();
 
