@@ -119,8 +119,8 @@ TEST_F(Replies, AnIdentityChangeWhileARequestIsInFlight) {
             server().addFault({{"path", "/api/t/who"}, {"status", 200}, {"body", R"({"success":true,"data":{"user":"player-a"}})"}});
         if (c.answer == Answer::serverError)
             server().addFault({{"path", "/api/t/who"}, {"status", 500}, {"body", R"({"detail":"挂了"})"}});
-        // The HTTP stack may try once more on a dropped keep-alive connection.
-        if (c.answer == Answer::dropped) server().addFault({{"path", "/api/t/who"}, {"drop", true}, {"count", 3}});
+        // The HTTP stack tries a dropped request again a few times by itself.
+        if (c.answer == Answer::dropped) server().addFault({{"path", "/api/t/who"}, {"drop", true}, {"count", 10}});
 
         auto request = client->get(QStringLiteral("/api/t/who"));  // on the wire now
         if (c.change == Change::login) env.signIn(server().issueToken("player-b"));

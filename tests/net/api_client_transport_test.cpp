@@ -20,21 +20,12 @@ DevServer& server() { return DevServer::shared(); }
 
 using test::PhaseLog;
 
-// A peer on loopback that accepts connections and then does what the test says.
-class RawPeer {
+// A peer on loopback that accepts connections and never reads, so a sender's buffers fill.
+class SilentPeer {
 public:
-    enum class Mode { neverRead, garbage };
-    explicit RawPeer(Mode mode) {
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this, mode] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                socket->setReadBufferSize(1);
-                if (mode == Mode::garbage) {
-                    socket->write("SSH-2.0-NotHttp\r\n\r\n");
-                    socket->flush();
-                    socket->disconnectFromHost();
-                }
-                // neverRead: hold the socket and read nothing, so the sender's buffers fill.
-            }
+    SilentPeer() {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) socket->setReadBufferSize(1);
         });
         server_.listen(QHostAddress::LocalHost);
     }
@@ -94,7 +85,7 @@ TEST_F(Transport, ConnectTimeOutIsEightSeconds) {
 
 TEST_F(Transport, SendTimeOutIsEightSecondsWithoutProgress) {
     PhaseLog phases;
-    RawPeer peer(RawPeer::Mode::neverRead);
+    SilentPeer peer;
     const auto client = env.client(peer.baseUrl());
     const std::string blob(24 << 20, 'x');  // more than the socket buffers hold
     auto request = client->post(QStringLiteral("/api/t/upload"), Json{{"blob", blob}});
@@ -120,14 +111,15 @@ TEST_F(Transport, ReceiveTimeOutIsTwelveSeconds) {
     EXPECT_EQ(e.message(), QStringLiteral("网络超时，请重试（%1）").arg(server().baseUrl()));
 }
 
+// The HTTP stack tries such a request again a few times by itself, so every try meets the fault.
 TEST_F(Transport, RepliesWithoutAStatusLine) {
-    server().addFault({{"path", "/api/t/drop"}, {"drop", true}, {"count", 3}});
+    server().addFault({{"path", "/api/t/drop"}, {"drop", true}, {"count", 10}});
     const ApiException dropped = failureOf(env.client()->get(QStringLiteral("/api/t/drop")));
     EXPECT_TRUE(dropped.message().startsWith(QStringLiteral("网络异常："))) << dropped.what();
     EXPECT_EQ(dropped.status(), std::nullopt);
 
-    RawPeer peer(RawPeer::Mode::garbage);
-    const ApiException garbage = failureOf(env.client(peer.baseUrl())->get(QStringLiteral("/api/t/x")));
+    server().addFault({{"path", "/api/t/garbage"}, {"raw", "SSH-2.0-NotHttp\r\n\r\n"}, {"count", 10}});
+    const ApiException garbage = failureOf(env.client()->get(QStringLiteral("/api/t/garbage")));
     EXPECT_TRUE(garbage.message().startsWith(QStringLiteral("网络异常："))) << garbage.what();
     EXPECT_EQ(garbage.status(), std::nullopt);
 }

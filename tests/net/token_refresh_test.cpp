@@ -178,7 +178,7 @@ TEST_F(Refresh, RefresherTurnsEveryFailureIntoNoResult) {
         {"data is not an object", {{"status", 200}, {"body", R"({"success":true,"data":"t"})"}}},
         {"other status", {{"status", 201}, {"body", R"({"success":true,"data":{"token":"t"}})"}}},
         {"not JSON", {{"status", 200}, {"body", "token=t"}}},
-        {"dropped", {{"drop", true}, {"count", 3}}},
+        {"dropped", {{"drop", true}, {"count", 10}}},
     };
     for (const auto& c : cases) {
         server().reset();
