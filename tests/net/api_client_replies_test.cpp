@@ -124,7 +124,7 @@ TEST_F(Replies, AnIdentityChangeWhileARequestIsInFlight) {
 
         auto request = client->get(QStringLiteral("/api/t/who"));  // on the wire now
         if (c.change == Change::login) env.signIn(server().issueToken("player-b"));
-        else test::await(env.store.clear());
+        else test::await(env.auth().signOut());
         try {
             test::await(std::move(request));
             ADD_FAILURE() << c.what << ": the answer was delivered";

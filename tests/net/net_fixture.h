@@ -1,13 +1,17 @@
 #pragma once
-// A client wired to the local training server the way the app wires it: the token
-// store on an in-memory secure store, a guest id, and a refresh routine that renews a
-// product token or spends the refresh token. Time is a manual clock set to now, so no
-// time-out fires unless a test moves it.
+// A client wired to the local training server the way the app wires it: a scope with
+// the token store (on an in-memory secure store) and the preference cache, the guest id
+// from the cache, the account controller's forced logout, and a refresh routine that
+// renews a product token or spends the refresh token. Time is a manual clock set to
+// now, so no time-out fires unless a test moves it.
 
 #include "core/net/api_client.h"
 #include "core/net/jwt.h"
 #include "core/net/transport.h"
+#include "core/storage/guest_id.h"
+#include "core/storage/storage_providers.h"
 #include "core/storage/token_store.h"
+#include "features/auth/state/auth_controller.h"
 #include "features/auth/data/token_refresh_client.h"
 
 #include "support/async.h"
@@ -26,8 +30,6 @@
 #include <vector>
 
 namespace vt::test {
-
-inline const QString kGuest = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 // While closed, holds every coroutine that awaits it until release().
 class Gate {
@@ -80,47 +82,57 @@ inline QCoro::Task<bool> refreshLogin(NetEnv* env);
 struct NetEnv {
     ScopedManualClock clock;
     MemoryPlatform platform;
-    TokenStore store;
+    std::shared_ptr<TokenStore> store = std::make_shared<TokenStore>();
+    std::shared_ptr<Prefs> prefs = std::make_shared<Prefs>();
+    state::Scope scope;
     TokenRefreshClient refresher{ApiConfig{DevServer::shared().baseUrl()}};
     int refreshCalls = 0;
     int unauthorizedCalls = 0;
     Gate refreshGate;  // a test closes it to hold refreshes in flight
-    std::function<void()> onUnauthorized;
 
-    NetEnv() { clock.clock.setNowMs(QDateTime::currentMSecsSinceEpoch()); }
+    NetEnv() {
+        clock.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        await(store->load());
+        scope.overrideWith(tokenStoreProvider, store);
+        scope.overrideWith(prefsProvider, prefs);
+    }
+
+    AuthController& auth() { return scope.notifier(authControllerProvider); }
 
     std::unique_ptr<ApiClient> client(QString baseUrl = DevServer::shared().baseUrl()) {
         return std::make_unique<ApiClient>(
             ApiConfig{baseUrl},
-            ApiClient::Callbacks{[this] { return store.token().value_or(QString()); },
-                                 [this] { return store.revision(); }, [] { return kGuest; },
+            ApiClient::Callbacks{[this] { return store->token().value_or(QString()); },
+                                 [this] { return store->revision(); },
+                                 [this] { return ensureGuestId(*scope.read(prefsProvider)); },
                                  [this] { return refreshLogin(this); },
                                  [this] {
                                      ++unauthorizedCalls;
-                                     if (onUnauthorized) onUnauthorized();
+                                     auth().markUnauthorized();
                                  }});
     }
 
     void signIn(const DevServer::Tokens& tokens) {
-        await(store.replaceIdentity(QString::fromStdString(tokens.token), QString::fromStdString(tokens.refreshToken)));
+        await(auth().signIn(QString::fromStdString(tokens.token), std::nullopt,
+                            QString::fromStdString(tokens.refreshToken)));
     }
 };
 
 inline QCoro::Task<bool> refreshLogin(NetEnv* env) {
     ++env->refreshCalls;
     co_await env->refreshGate;
-    const int rev = env->store.revision();
-    const QString token = env->store.token().value_or(QString());
+    const int rev = env->store->revision();
+    const QString token = env->store->token().value_or(QString());
     if (!token.isEmpty() && isVtToken(token)) {
         if (const auto renewed = co_await env->refresher.renew(token)) {
-            co_await env->store.save(*renewed, rev);
+            co_await env->store->save(*renewed, rev);
             co_return true;
         }
     }
-    const QString refresh = env->store.refreshToken().value_or(QString());
+    const QString refresh = env->store->refreshToken().value_or(QString());
     if (!refresh.isEmpty()) {
         if (const auto r = co_await env->refresher.refresh(refresh)) {
-            co_await env->store.save(r->vtToken.value_or(r->token), rev, r->refreshToken, r->token);
+            co_await env->store->save(r->vtToken.value_or(r->token), rev, r->refreshToken, r->token);
             co_return true;
         }
     }

@@ -46,7 +46,7 @@ protected:
 TEST_F(Refresh, AStormOf401sSharesOneRefreshAndEveryRequestIsRetriedOnce) {
     const auto tokens = server().issueToken("storm");
     env.signIn(tokens);
-    const int rev = env.store.revision();
+    const int rev = env.store->revision();
 
     const auto errors = stormOf401s(8, 8);
     for (const auto& error : errors) EXPECT_FALSE(error) << apiErrorCode(error).toStdString();
@@ -55,27 +55,26 @@ TEST_F(Refresh, AStormOf401sSharesOneRefreshAndEveryRequestIsRetriedOnce) {
     EXPECT_EQ(server().requestCount("/api/auth/wechat/qr"), 16);
     EXPECT_EQ(env.unauthorizedCalls, 0);
     // Renewed in place: same identity, new token.
-    EXPECT_EQ(env.store.revision(), rev);
-    EXPECT_NE(env.store.token(), QString::fromStdString(tokens.token));
-    EXPECT_TRUE(isVtToken(env.store.token().value_or(QString())));
+    EXPECT_EQ(env.store->revision(), rev);
+    EXPECT_NE(env.store->token(), QString::fromStdString(tokens.token));
+    EXPECT_TRUE(isVtToken(env.store->token().value_or(QString())));
 }
 
 TEST_F(Refresh, AFailedRefreshEndsTheLoginAndKeepsTheStatus) {
     // A site token cannot be renewed and this refresh token is unknown to the server.
     const auto tokens = server().issueToken("gone", 0, "web");
-    test::await(env.store.replaceIdentity(QString::fromStdString(tokens.token), QStringLiteral("not-a-refresh-token")));
-    int logouts = 0;
-    env.onUnauthorized = [&] {
-        if (!env.store.token()) return;  // already logged out: only the first one counts
-        ++logouts;
-        env.store.clear();
-    };
+    test::await(env.auth().signIn(QString::fromStdString(tokens.token), std::nullopt, QStringLiteral("not-a-refresh-token")));
+    const int rev = env.store->revision();
 
     const auto errors = stormOf401s(5, 5);
     EXPECT_EQ(env.refreshCalls, 1);
     EXPECT_EQ(server().requestCount("/api/auth/wechat/refresh"), 1);
     EXPECT_EQ(env.unauthorizedCalls, 5);
-    EXPECT_EQ(logouts, 1);
+    // One forced logout, however many requests failed.
+    EXPECT_EQ(env.store->revision(), rev + 1);
+    EXPECT_EQ(env.scope.read(authControllerProvider),
+              (AuthState{AuthStatus::unauthenticated, QStringLiteral("登录已过期，请重新扫码"), rev + 1}));
+    EXPECT_FALSE(env.store->token());
     for (const auto& error : errors) {
         ASSERT_TRUE(error);
         try {
@@ -122,14 +121,14 @@ TEST_F(Refresh, AnExpiringTokenIsRefreshedOnceBeforeTheRequestsGoOut) {
         EXPECT_EQ(env.refreshCalls, 1) << c.what;
         EXPECT_EQ(server().requestCount(c.refreshPath), 1) << c.what;
         EXPECT_EQ(server().requestCount("/api/auth/wechat/qr"), 6) << c.what;
-        EXPECT_TRUE(isVtToken(env.store.token().value_or(QString()))) << c.what;
+        EXPECT_TRUE(isVtToken(env.store->token().value_or(QString()))) << c.what;
     }
 }
 
 TEST_F(Refresh, AFailingRefreshBeforeSendingStillSendsTheRequest) {
     // Expired site token, no refresh token: nothing can be refreshed, the server decides.
     const auto tokens = server().issueToken("late", -60, "web");
-    test::await(env.store.replaceIdentity(QString::fromStdString(tokens.token), std::nullopt));
+    test::await(env.auth().signIn(QString::fromStdString(tokens.token), std::nullopt, std::nullopt));
     try {
         test::await(env.client()->post(kQr, Json{{"web", false}}));
         FAIL() << "an expired token was accepted";
