@@ -126,7 +126,7 @@ TEST_F(Transport, RepliesWithoutAStatusLine) {
 
 TEST_F(Transport, ClosingCancelsWhatIsInFlightAndWhatComesAfter) {
     PhaseLog phases;
-    server().addFault({{"path", "/api/t/slow"}, {"status", 200}, {"body", R"({"success":true})"}, {"delay_ms", 30000}});
+    server().addFault({{"path", "/api/t/slow"}, {"count", 2}, {"status", 200}, {"body", R"({"success":true})"}, {"delay_ms", 30000}});
     const auto client = env.client();
     auto request = client->get(QStringLiteral("/api/t/slow"));
     ASSERT_TRUE(test::spinUntil([&] { return phases.reached(QStringLiteral("/vt/api/t/slow"), net::HttpPhase::receive); }));
@@ -135,6 +135,14 @@ TEST_F(Transport, ClosingCancelsWhatIsInFlightAndWhatComesAfter) {
     const ApiException later = failureOf(client->get(QStringLiteral("/api/train/modes")));
     EXPECT_EQ(later.message(), QStringLiteral("请求已取消"));
     EXPECT_EQ(later.status(), std::nullopt);
+
+    // Dropping the client does the same.
+    auto other = env.client();
+    auto orphan = other->get(QStringLiteral("/api/t/slow"));
+    ASSERT_TRUE(test::spinUntil([&] { return server().requestCount("/api/t/slow") == 2; }));
+    other.reset();
+    EXPECT_EQ(failureOf(std::move(orphan)).message(), QStringLiteral("请求已取消"));
+    test::drainEvents();
 }
 
 }  // namespace

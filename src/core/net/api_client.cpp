@@ -166,9 +166,9 @@ QCoro::Task<Json> attempt(StatePtr s, Call call, bool retried, int rev) {
     const Json body = Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
 
     if (status == 401) {
-        bool refreshed = false;
+        // One shared refresh and one retry; a refresh that throws reaches the caller.
         if (!retried) {
-            refreshed = co_await joinRefresh(s);
+            const bool refreshed = co_await joinRefresh(s);
             throwIfStale(*s, rev, true);
             if (refreshed) co_return co_await attempt(s, std::move(call), true, rev);
         }

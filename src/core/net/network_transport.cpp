@@ -170,7 +170,12 @@ private:
 class NetworkTransport final : public Transport, public std::enable_shared_from_this<NetworkTransport> {
 public:
     explicit NetworkTransport(TransportTimeouts timeouts) : timeouts_(timeouts) {}
-    ~NetworkTransport() override { close(); }
+    // The last owner may go inside a reply's own signal, so the manager (which owns the
+    // replies) is deleted from the event loop.
+    ~NetworkTransport() override {
+        close();
+        if (manager_) manager_.release()->deleteLater();
+    }
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override {
         return run(shared_from_this(), std::move(request));
