@@ -8,9 +8,9 @@
 namespace vt {
 
 std::optional<nlohmann::ordered_json> jwtPayload(const QString& token) {
-    const QStringList pieces = token.split(QLatin1Char('.'));
-    if (pieces.size() != 3) return std::nullopt;
-    QByteArray encoded = pieces[1].toLatin1();
+    const QStringList segments = token.split(QLatin1Char('.'));
+    if (segments.size() != 3) return std::nullopt;
+    QByteArray encoded = segments[1].toLatin1();
     // base64url with its padding dropped; a length of 1 modulo 4 can never be valid.
     if (encoded.size() % 4 == 1) return std::nullopt;
     while (encoded.size() % 4 != 0) encoded.append('=');

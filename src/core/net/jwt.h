@@ -10,7 +10,7 @@
 
 namespace vt {
 
-// The payload of a three-piece JWT as a JSON object; none for anything else.
+// The payload of a JWT (header.payload.signature) as a JSON object; none for anything else.
 std::optional<nlohmann::ordered_json> jwtPayload(const QString& token);
 
 // True when the token is the product's own session token ("iss" is "vt").

@@ -61,7 +61,7 @@ public:
 struct TransportTimeouts {
     std::chrono::milliseconds connect{0};  // until the request starts going out
     std::chrono::milliseconds send{0};     // longest pause while the request goes out; 0: none
-    std::chrono::milliseconds receive{0};  // longest wait for the reply and between its pieces
+    std::chrono::milliseconds receive{0};  // longest wait for the reply and between its chunks
 };
 
 // Over QNetworkAccessManager, timed by vt::appClock().

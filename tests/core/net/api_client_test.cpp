@@ -112,7 +112,7 @@ TEST(ApiClientHook, RefreshBeforeSendingAnExpiringToken) {
         {"site token, fractional expiry", test::makeJwt({{"exp", static_cast<double>(now) + 599.5}}), 1},
         {"expiry is text", test::makeJwt({{"iss", "vt"}, {"exp", std::to_string(now)}}), 0},
         {"no expiry", test::makeJwt({{"iss", "vt"}}), 0},
-        {"two pieces", QStringLiteral("abc.def"), 0},
+        {"two segments", QStringLiteral("abc.def"), 0},
         {"undecodable payload", QStringLiteral("a.@@@.c"), 0},
     };
     for (const auto& c : cases) {
