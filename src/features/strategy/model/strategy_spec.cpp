@@ -1,5 +1,8 @@
 #include "features/strategy/model/strategy_spec.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vt {
 
 namespace {
@@ -56,6 +59,14 @@ std::optional<double> paramOf(const StrategyParams& params, const QString& name)
     for (const auto& [key, value] : params)
         if (key == name) return value;
     return std::nullopt;
+}
+
+std::optional<int> intParamOf(const StrategyParams& params, const QString& name) {
+    const auto v = paramOf(params, name);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const double t = std::trunc(*v);
+    if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(t);
 }
 
 StrategySpec StrategySpec::fromJson(const json::Obj& r) {

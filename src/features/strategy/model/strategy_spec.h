@@ -16,6 +16,8 @@ namespace vt {
 using StrategyParams = std::vector<std::pair<QString, double>>;
 
 std::optional<double> paramOf(const StrategyParams& params, const QString& name);
+// As an integer, truncated toward zero; a value outside int counts as missing.
+std::optional<int> intParamOf(const StrategyParams& params, const QString& name);
 
 // The editor's choices for StrategySpec::withForm.
 struct StrategyForm {
