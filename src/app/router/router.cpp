@@ -2,6 +2,7 @@
 
 #include "app/router/routes.h"
 #include "design/modal.h"
+#include "state/listenable.h"
 
 #include <QLoggingCategory>
 #include <QWidget>
@@ -26,7 +27,14 @@ VtRouter::VtRouter(std::vector<VtRouteDef> routes, VtPageBuilder notFound, Redir
 }
 
 VtRouter::~VtRouter() {
+    setRefreshListenable(nullptr);
     for (auto& e : stack_) drop(e);
+}
+
+void VtRouter::setRefreshListenable(Listenable* signal) {
+    if (refreshSignal_) refreshSignal_->removeListener(refreshListener_);
+    refreshSignal_ = signal;
+    if (signal) refreshListener_ = signal->addListener([this] { refresh(); });
 }
 
 VtRouter* VtRouter::of(const QWidget* w) {

@@ -20,6 +20,8 @@ class QWidget;
 
 namespace vt {
 
+class Listenable;
+
 struct VtRouteMatch {
     QString location;                 // path and query, normalised
     QString path;
@@ -67,6 +69,9 @@ public:
     void pop(const QVariant& result = {});
     // Runs the redirect again on the current location (the account state changed).
     void refresh();
+    // Every change of `signal` runs refresh(); the signal must outlive the router or
+    // be replaced first.
+    void setRefreshListenable(Listenable* signal);
 
     // The page is the top of the stack and no sheet or dialog covers it.
     bool isTopRoute(const QWidget* page) const;
@@ -90,6 +95,8 @@ private:
     VtPageBuilder notFound_;
     Redirect redirect_;
     std::vector<Entry> stack_;
+    Listenable* refreshSignal_ = nullptr;
+    std::uint64_t refreshListener_ = 0;
 };
 
 }  // namespace vt
