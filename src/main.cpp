@@ -1,22 +1,46 @@
+#include "app/app_root.h"
+#include "core/net/failure_policy.h"
 #include "core/platform/channels.h"
 #include "core/platform/host_abi.h"
 #include "core/platform/platform_adapter.h"
+#include "core/storage/storage_providers.h"
+#include "state/state.h"
 
 #include <QLoggingCategory>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcStart, "vt.start")
 
-// Runs on the runner's event loop after the entry has returned. The rest of
-// start-up (preferences, token store, app scope, root widget) joins it here.
-QCoro::Task<> startApp() {
+// Runs on the runner's event loop after the entry has returned.
+QCoro::Task<> startApp(vt::platform::Host* host) {
     try {
         co_await vt::platformAdapter().initWindow();
     } catch (const vt::platform::ChannelError& e) {
         qCWarning(lcStart) << "window start failed:" << e.code() << e.what();
     }
+
+    auto tokens = std::make_shared<vt::TokenStore>();
+    // The preference cache and the tokens load at the same time.
+    auto opening = vt::Prefs::open();
+    auto loading = tokens->load();
+    std::shared_ptr<vt::Prefs> prefs = co_await std::move(opening);
+    co_await std::move(loading);
+
+    // One scope for the whole run; it outlives every widget of the app.
+    static auto* scope = new vt::state::Scope;
+    scope->overrideWith(vt::prefsProvider, prefs);
+    scope->overrideWith(vt::tokenStoreProvider, tokens);
+    scope->setRetry(vt::vtRetryPolicy);
+
+    QWidget* content = host->content ? host->content : host->window;
+    auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* root = new vt::VtAppRoot(*scope, content);
+    layout->addWidget(root);
+    root->show();
 }
 
 }  // namespace
@@ -25,6 +49,6 @@ extern "C" __attribute__((visibility("default"))) int vt_app_main(vt::platform::
     if (!host || host->abiVersion != vt::platform::kHostAbiVersion || !host->window) return 1;
     vt::platform::setHost(host);
     host->window->setWindowTitle(QStringLiteral("Vantle"));
-    startApp();
+    startApp(host);
     return 0;
 }

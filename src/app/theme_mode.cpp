@@ -1,6 +1,9 @@
 #include "app/theme_mode.h"
 
+#include "core/storage/storage_providers.h"
+
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPalette>
 #include <QStyleHints>
 
@@ -41,6 +44,29 @@ VtBrightness vtSystemBrightness() {
         return window.lightness() < 128 ? VtBrightness::dark : VtBrightness::light;
     }();
     return fromPalette;
+}
+
+}  // namespace vt
+
+namespace vt {
+
+namespace {
+Q_LOGGING_CATEGORY(lcTheme, "vt.theme")
+}
+
+VtThemeMode ThemeModeController::build(state::Ref& ref) {
+    return vtThemeModeFromPref(ref.watch(prefsProvider)->getString(QString::fromLatin1(kThemeModeKey)));
+}
+
+QCoro::Task<> ThemeModeController::set(VtThemeMode mode) {
+    if (mode == state()) co_return;
+    const auto prefs = ref().read(prefsProvider);
+    setState(mode);
+    try {
+        co_await prefs->setString(QString::fromLatin1(kThemeModeKey), vtThemeModePref(mode));
+    } catch (const std::exception& e) {
+        qCWarning(lcTheme) << "保存主题模式失败:" << e.what();
+    }
 }
 
 }  // namespace vt

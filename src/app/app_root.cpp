@@ -1,0 +1,37 @@
+#include "app/app_root.h"
+
+#include "app/router/router_provider.h"
+#include "app/theme_mode.h"
+#include "app/vt_app.h"
+#include "core/platform/channels.h"
+#include "core/platform/platform_adapter.h"
+#include "design/async_view.h"
+
+#include <QVBoxLayout>
+
+namespace vt {
+
+VtAppRoot::VtAppRoot(state::Scope& scope, QWidget* parent) : QWidget(parent), router_(scope.read(routerProvider)) {
+    setObjectName(QStringLiteral("vt-app-root"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    app_ = new VtApp(router_.get(), this);
+    l->addWidget(app_);
+    app_->setThemeMode(scope.read(themeModeProvider));
+    themeMode_ = scope.watch(themeModeProvider, [this](VtThemeMode mode) { app_->setThemeMode(mode); });
+    // The window's own appearance follows the theme; it is cosmetic, so nobody waits.
+    app_->setBrightnessSink([](VtBrightness b) {
+        platformAdapter().setWindowBrightness(b == VtBrightness::dark ? platform::WindowBrightness::dark
+                                                                       : platform::WindowBrightness::light);
+    });
+    VtAsyncView::setLoginHandler([](QWidget* from) {
+        if (auto* router = VtRouter::of(from)) router->go(QStringLiteral("/login"));
+    });
+}
+
+VtAppRoot::~VtAppRoot() {
+    // The pages go before the router that built them.
+    delete app_;
+}
+
+}  // namespace vt

@@ -1,0 +1,29 @@
+#pragma once
+// The app inside the runner's window, built from the app-wide scope: its router, its
+// theme mode and the window chrome that keeps the window's appearance in step.
+
+#include "state/state.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace vt {
+
+class VtApp;
+class VtRouter;
+
+class VtAppRoot : public QWidget {
+    Q_OBJECT
+public:
+    VtAppRoot(state::Scope& scope, QWidget* parent = nullptr);
+    ~VtAppRoot() override;
+    VtApp* app() const { return app_; }
+
+private:
+    std::shared_ptr<VtRouter> router_;
+    VtApp* app_;
+    state::Watch themeMode_;
+};
+
+}  // namespace vt

@@ -1,0 +1,93 @@
+#include "core/net/failure_policy.h"
+#include "design/async_view.h"
+#include "design/button.h"
+#include "design/text.h"
+
+#include "support/async.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vt {
+namespace {
+
+QString textOf(QWidget* root, const char* name) {
+    auto* t = root->findChild<VtText*>(QString::fromLatin1(name));
+    return t ? t->text() : QStringLiteral("<none>");
+}
+
+QString buttonOf(QWidget* root, const char* name) {
+    auto* b = root->findChild<VtButton*>(QString::fromLatin1(name));
+    return b ? b->text() : QStringLiteral("<none>");
+}
+
+TEST(AsyncView, DataErrorOrLoading) {
+    int retries = 0;
+    VtAsyncView view({[&] { ++retries; }, QStringLiteral("训练记录"), {}, std::nullopt, false});
+    auto data = [](const int& v) { return new VtText(QString::number(v)); };
+
+    view.setValue(state::Async<int>{std::nullopt, nullptr, true}, data);
+    EXPECT_EQ(view.shows(), VtAsyncView::Shows::loading);
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("vt-spinner")), nullptr);
+
+    // A refresh over earlier data keeps showing the data.
+    const auto failure = std::make_exception_ptr(ApiException(QStringLiteral("网络超时，请重试")));
+    view.setValue(state::Async<int>{7, failure, true}, data);
+    EXPECT_EQ(view.shows(), VtAsyncView::Shows::data);
+
+    view.setValue(state::Async<int>{std::nullopt, failure, true}, data);
+    EXPECT_EQ(view.shows(), VtAsyncView::Shows::error);
+    EXPECT_EQ(textOf(view.current(), "async-error-code"), QStringLiteral("网络"));
+    EXPECT_EQ(textOf(view.current(), "async-error-text"), QStringLiteral("训练记录没取到：网络超时，请重试"));
+    EXPECT_EQ(textOf(view.current(), "async-error-note"), QStringLiteral("这一下只是没取到，没有改动任何东西 —— 重试就行。"));
+    EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QStringLiteral("重试中…"));
+    QTest::mouseClick(view.current()->findChild<VtButton*>(QStringLiteral("async-error-retry")), Qt::LeftButton);
+    EXPECT_EQ(retries, 1);  // still pressable while a retry runs
+
+    view.setValue(state::Async<int>{std::nullopt, failure, false}, data);
+    EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QStringLiteral("重试"));
+}
+
+TEST(AsyncView, FailureCardByKindOfError) {
+    const struct {
+        std::exception_ptr error;
+        const char* code;
+        const char* text;
+        const char* login;
+        const char* retry;
+    } cases[] = {
+        {std::make_exception_ptr(ApiException(QStringLiteral("登录已过期"), 401)), "登录 · 401", "登录已过期", "去登录", "<none>"},
+        {std::make_exception_ptr(ApiException(QStringLiteral("没有这一局"), 404)), "请求 · 404", "没有这一局", "<none>", "重试"},
+        {std::make_exception_ptr(ApiException(QStringLiteral("服务出错"), 503)), "服务端 · 503", "服务出错", "<none>", "重试"},
+        {std::make_exception_ptr(std::runtime_error("boom")), "未知错误", "出错了，请稍后重试", "<none>", "重试"},
+    };
+    for (const auto& c : cases) {
+        VtAsyncView view({[] {}, std::nullopt, {}, QStringLiteral("另说"), false});
+        view.showError(c.error, false);
+        EXPECT_EQ(textOf(view.current(), "async-error-code"), QString::fromUtf8(c.code));
+        EXPECT_EQ(textOf(view.current(), "async-error-text"), QString::fromUtf8(c.text));
+        EXPECT_EQ(textOf(view.current(), "async-error-note"), QStringLiteral("另说"));
+        EXPECT_EQ(buttonOf(view.current(), "async-error-login"), QString::fromUtf8(c.login));
+        EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QString::fromUtf8(c.retry));
+    }
+}
+
+TEST(AsyncView, LoginActionAndCustomLoadingWithoutPadding) {
+    QWidget* from = nullptr;
+    VtAsyncView::setLoginHandler([&](QWidget* w) { from = w; });
+    VtAsyncView view({[] {}, std::nullopt, {}, std::nullopt, true});
+    view.showError(std::make_exception_ptr(ApiException(QStringLiteral("x"), 401)), false);
+    QTest::mouseClick(view.current()->findChild<VtButton*>(QStringLiteral("async-error-login")), Qt::LeftButton);
+    EXPECT_NE(from, nullptr);
+    VtAsyncView::setLoginHandler(nullptr);
+
+    QWidget* custom = nullptr;
+    VtAsyncView plain({[] {}, std::nullopt, [&] { return custom = new QWidget; }, std::nullopt, false});
+    EXPECT_EQ(plain.current(), custom);  // the view itself, no wrapping
+}
+
+}  // namespace
+}  // namespace vt
