@@ -1,5 +1,7 @@
 #include "app/router/locations.h"
 
+#include "core/net/api_path.h"
+
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -115,13 +117,9 @@ QString backtestJobLocation(const QString& job) {
 
 VtQuery reviewQuery(const QString& session) { return VtQuery{{QStringLiteral("session"), session}}; }
 
-bool vtIsLocationId(const QString& id) {
-    static const QRegularExpression pattern(QStringLiteral("^[\\w.~-]{1,128}$"), QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(id).hasMatch() && id != QStringLiteral(".") && id != QStringLiteral("..");
-}
-
 static QString idLocation(const QString& base, const QString& id) {
-    if (!vtIsLocationId(id)) {
+    // Ids follow the same rule as in request paths.
+    if (!isValidPathId(id)) {
         qCWarning(lcLocations) << "refused an id unfit for a location under" << base;
         return base;
     }

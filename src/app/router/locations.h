@@ -39,7 +39,4 @@ struct VtRoute {
     static QString savedRun(const QString& id);
 };
 
-// True when `id` may stand as one path segment of a location.
-bool vtIsLocationId(const QString& id);
-
 }  // namespace vt
