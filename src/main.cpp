@@ -7,6 +7,7 @@
 #include "state/state.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -16,6 +17,8 @@ Q_LOGGING_CATEGORY(lcStart, "vt.start")
 
 // Runs on the runner's event loop after the entry has returned.
 QCoro::Task<> startApp(vt::platform::Host* host) {
+    // The window may be gone by the time the stores are open (a test, an early quit).
+    const QPointer<QWidget> content = host->content ? host->content : host->window;
     try {
         co_await vt::platformAdapter().initWindow();
     } catch (const vt::platform::ChannelError& e) {
@@ -29,16 +32,16 @@ QCoro::Task<> startApp(vt::platform::Host* host) {
     std::shared_ptr<vt::Prefs> prefs = co_await std::move(opening);
     co_await std::move(loading);
 
-    // One scope for the whole run; it outlives every widget of the app.
-    static auto* scope = new vt::state::Scope;
+    if (!content) co_return;
+
+    auto scope = std::make_shared<vt::state::Scope>();
     scope->overrideWith(vt::prefsProvider, prefs);
     scope->overrideWith(vt::tokenStoreProvider, tokens);
     scope->setRetry(vt::vtRetryPolicy);
 
-    QWidget* content = host->content ? host->content : host->window;
-    auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content);
+    auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content.data());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* root = new vt::VtAppRoot(*scope, content);
+    auto* root = new vt::VtAppRoot(std::move(scope), content);
     layout->addWidget(root);
     root->show();
 }

@@ -11,14 +11,15 @@
 
 namespace vt {
 
-VtAppRoot::VtAppRoot(state::Scope& scope, QWidget* parent) : QWidget(parent), router_(scope.read(routerProvider)) {
+VtAppRoot::VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent)
+    : QWidget(parent), scope_(std::move(scope)), router_(scope_->read(routerProvider)) {
     setObjectName(QStringLiteral("vt-app-root"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     app_ = new VtApp(router_.get(), this);
     l->addWidget(app_);
-    app_->setThemeMode(scope.read(themeModeProvider));
-    themeMode_ = scope.watch(themeModeProvider, [this](VtThemeMode mode) { app_->setThemeMode(mode); });
+    app_->setThemeMode(scope_->read(themeModeProvider));
+    themeMode_ = scope_->watch(themeModeProvider, [this](VtThemeMode mode) { app_->setThemeMode(mode); });
     // The window's own appearance follows the theme; it is cosmetic, so nobody waits.
     app_->setBrightnessSink([](VtBrightness b) {
         platformAdapter().setWindowBrightness(b == VtBrightness::dark ? platform::WindowBrightness::dark
@@ -30,7 +31,8 @@ VtAppRoot::VtAppRoot(state::Scope& scope, QWidget* parent) : QWidget(parent), ro
 }
 
 VtAppRoot::~VtAppRoot() {
-    // The pages go before the router that built them.
+    // The pages go before the router that built them, and the holders last.
+    themeMode_.reset();
     delete app_;
 }
 

@@ -16,11 +16,13 @@ class VtRouter;
 class VtAppRoot : public QWidget {
     Q_OBJECT
 public:
-    VtAppRoot(state::Scope& scope, QWidget* parent = nullptr);
+    // The root keeps the scope, which outlives every widget of the app.
+    VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent = nullptr);
     ~VtAppRoot() override;
     VtApp* app() const { return app_; }
 
 private:
+    std::shared_ptr<state::Scope> scope_;
     std::shared_ptr<VtRouter> router_;
     VtApp* app_;
     state::Watch themeMode_;

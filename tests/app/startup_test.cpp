@@ -19,7 +19,8 @@ namespace {
 // A scope over an in-memory platform, with the stores opened as start-up opens them.
 struct Stores {
     test::MemoryPlatform platform;
-    state::Scope scope;
+    std::shared_ptr<state::Scope> owned = std::make_shared<state::Scope>();
+    state::Scope& scope = *owned;
     std::shared_ptr<Prefs> prefs;
     std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
 
@@ -90,7 +91,7 @@ TEST(AppRoot, ThemeFollowsTheHolderAndTheWindowIsTold) {
     Stores s({{QStringLiteral("vt.theme_mode"), QStringLiteral("light")}});
     QWidget window;
     window.resize(1280, 800);
-    auto* root = new VtAppRoot(s.scope, &window);
+    auto* root = new VtAppRoot(s.owned, &window);
     root->resize(window.size());
     window.show();
     test::drainEvents();

@@ -117,7 +117,8 @@ TEST_F(RunnerTest, LoadsTheAppLibraryAndItsEntryStartsTheWindow) {
     EXPECT_EQ(loaded.entry(&window.host()), 0);
     test::drainEvents();
     EXPECT_EQ(platform::host(), &window.host());
-    EXPECT_EQ(window.windowTitle(), "Vantle");
+    // "Vantle" until the app shows its first page, then that page's title.
+    EXPECT_TRUE(window.windowTitle().endsWith("Vantle"));
     EXPECT_TRUE(window.isVisible());
 
     // Without plug-ins the app still starts; it only cannot show the window itself.
@@ -126,7 +127,7 @@ TEST_F(RunnerTest, LoadsTheAppLibraryAndItsEntryStartsTheWindow) {
     platform::Host noPlugins{platform::kHostAbiVersion, &bare, &bare, &empty};
     EXPECT_EQ(loaded.entry(&noPlugins), 0);
     test::drainEvents();
-    EXPECT_EQ(bare.windowTitle(), "Vantle");
+    EXPECT_TRUE(bare.windowTitle().endsWith("Vantle"));
     EXPECT_FALSE(bare.isVisible());
     platform::setHost(nullptr);
 }
