@@ -7,6 +7,7 @@
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/notice.h"
+#include "design/scroll_fade.h"
 #include "design/theme.h"
 
 #include <QAccessibleWidget>
@@ -182,7 +183,7 @@ public:
             scroll->setWidget(column);
             scroll->viewport()->setAutoFillBackground(false);
             column->setAutoFillBackground(false);
-            outer->addWidget(scroll);
+            outer->addWidget(new VtScrollFade(scroll, VtColor::surface));
         } else {
             outer->addWidget(column);
         }

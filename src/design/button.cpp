@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 

@@ -181,7 +181,10 @@ void VtModalRoute::close(const QVariant& result) {
     if (auto* s = VtModalStack::find(this)) emit s->changed();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::OtherFocusReason);
-    animateTo(0, [this] { deleteLater(); });
+    animateTo(0, [this] {
+        hide();
+        deleteLater();
+    });
 }
 
 void VtModalRoute::paintEvent(QPaintEvent*) {
