@@ -325,15 +325,13 @@ std::pair<int, int> Chart::visibleRows() const {
 }
 
 void Chart::rescaleValueViewports() {
-    if (!source_ || rescaling_) return;
+    // Without a point range nothing is drawn, so there is nothing to fit.
+    if (!source_ || rescaling_ || !pointViewport_->isValid()) return;
     ensureLayout();
     rescaling_ = true;
     // Scale to every row that is at least partly visible.
-    int first = 0, last = rowCount() - 1;
-    if (pointViewport_->isValid()) {
-        first = static_cast<int>(std::floor(pointViewport_->range()->start + 0.5));
-        last = static_cast<int>(std::ceil(pointViewport_->range()->end - 0.5));
-    }
+    const int first = static_cast<int>(std::floor(pointViewport_->range()->start + 0.5));
+    const int last = static_cast<int>(std::ceil(pointViewport_->range()->end - 0.5));
     bool changed = false;
     for (const auto& p : panes_) {
         if (!p->shown()) continue;

@@ -134,6 +134,19 @@ void ChartWidget::paintEvent(QPaintEvent* e) {
     chart_->setSize(QSizeF(size()));
     QPainter p(this);
     layers_.paint(p, *chart_, e->region(), devicePixelRatioF(), focus_, dragged_, overlays_);
+    if (hoverSplitter_) {
+        // A grip on the splitter under the pointer, so the drag is discoverable.
+        const SplitterTheme& t = chart_->theme().splitter;
+        const QRectF grip = splitterGrip(*hoverSplitter_);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        chartpaint::applyStroke(p, t.handle);
+        p.setBrush(t.handle.hasFill() ? QBrush(t.handle.fill) : QBrush(Qt::NoBrush));
+        p.drawRoundedRect(grip.adjusted(0.5, 0.5, -0.5, -0.5), t.handleRadius, t.handleRadius);
+        chartpaint::applyStroke(p, t.handleLine);
+        const double y = grip.center().y();
+        p.drawLine(QPointF(grip.left() + 8, y - 1.5), QPointF(grip.right() - 8, y - 1.5));
+        p.drawLine(QPointF(grip.left() + 8, y + 1.5), QPointF(grip.right() - 8, y + 1.5));
+    }
     lastPointer_ = ChartLayers::pointerRegion(*chart_, dragged_ ? dragged_ : focus_, overlays_);
     painting_ = false;
     if (repaintAfterPaint_) {
@@ -171,6 +184,21 @@ ChartPointerEvent ChartWidget::pointerEvent(const QMouseEvent* e) const {
             e->pointingDevice() == nullptr || e->pointingDevice()->type() == QInputDevice::DeviceType::Mouse};
 }
 
+QRectF ChartWidget::splitterGrip(int above) const {
+    const auto& panes = chart_->panes();
+    if (above < 0 || above >= static_cast<int>(panes.size())) return {};
+    const ChartPane& pane = *panes[static_cast<size_t>(above)];
+    const double w = chart_->theme().splitter.handleWidth;
+    return QRectF(pane.graphArea.center().x() - w / 2, pane.rect.bottom() - 5, w, 10);
+}
+
+void ChartWidget::setHoverSplitter(std::optional<int> above) {
+    if (above == hoverSplitter_) return;
+    if (hoverSplitter_) update(splitterGrip(*hoverSplitter_).toAlignedRect().adjusted(-1, -1, 1, 1));
+    hoverSplitter_ = above;
+    if (hoverSplitter_) update(splitterGrip(*hoverSplitter_).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 void ChartWidget::setFocusMarker(const MarkerFocus& f) {
     if (f.marker == focus_.marker) return;
     focus_ = f;
@@ -184,7 +212,9 @@ void ChartWidget::updateHover(QPointF pos) {
     if (!gestures_) return;
     MarkerFocus f;
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    if (chart_->splitterAt(pos)) {
+    const auto split = chart_->splitterAt(pos);
+    if (drag_ != Drag::Splitter) setHoverSplitter(split);
+    if (split) {
         cursor = Qt::SplitVCursor;
     } else if (chart_->valueAxisAt(pos)) {
         cursor = Qt::SizeVerCursor;
@@ -327,6 +357,7 @@ void ChartWidget::mouseMoveEvent(QMouseEvent* e) {
         const double weights = above.heightWeight + below.heightWeight;
         above.heightWeight = weights * h / total;
         below.heightWeight = weights - above.heightWeight;
+        hoverSplitter_ = splitAbove_;
         chart_->repaint(true);
         chart_->rescaleValueViewports();
         return;
@@ -402,6 +433,7 @@ void ChartWidget::leaveEvent(QEvent* e) {
     if (drag_ == Drag::None) {
         chart_->setCrosshairPosition(std::nullopt);
         setFocusMarker({});
+        setHoverSplitter(std::nullopt);
     }
 }
 

@@ -92,6 +92,8 @@ private:
     void updatePointerLayer();
     void endDrag();
     ChartPointerEvent pointerEvent(const QMouseEvent* e) const;
+    QRectF splitterGrip(int above) const;
+    void setHoverSplitter(std::optional<int> above);
 
     std::shared_ptr<Chart> chart_;
     ChartLayers layers_;
@@ -103,6 +105,7 @@ private:
     bool repaintAfterPaint_ = false;
     MarkerFocus focus_;    // hovered draggable marker
     MarkerFocus dragged_;  // marker being dragged
+    std::optional<int> hoverSplitter_;  // pane index above the splitter under the pointer
 
     Drag drag_ = Drag::None;
     QPointF dragStart_;
