@@ -7,6 +7,7 @@
 #include "design/modal.h"
 #include "design/theme.h"
 
+#include <QLocale>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -28,6 +29,8 @@ double vtAppTextScale(std::optional<double> systemScale, double width) {
 
 VtApp::VtApp(VtRouter* router, QWidget* parent) : QWidget(parent), router_(router), system_(vtSystemBrightness()) {
     setObjectName(QStringLiteral("vt-app"));
+    // The app's texts are its own Chinese; the toolkit's own wording and formats stay US English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     shell_ = new VtNavShell(router_, this);
