@@ -1,0 +1,168 @@
+#pragma once
+// Technical indicators over price series. Every result has the input's length and holds NaN
+// where the indicator is not defined; the value at a position depends only on positions up
+// to it, so appending data never changes earlier values.
+
+#include "kline/engine/indicator_state.h"
+#include "kline/model/indicator_params.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace vt {
+
+using Series = std::vector<double>;
+
+namespace detail {
+
+// Leaves new elements uninitialised on resize: the columns below are written right after
+// they grow, and zero-filling them first would cost as much as computing them.
+template <class T>
+struct NoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <class U>
+    NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace detail
+
+// One value per chart position.
+using Column = std::vector<double, detail::NoInitAllocator<double>>;
+
+struct BollSeries {
+    Series lower, middle, upper;
+};
+
+struct MacdSeries {
+    Series dea, dif, hist;
+};
+
+struct KdjSeries {
+    Series d, j, k;
+};
+
+struct SarPoint {
+    bool rising = true;
+    double value = detail::kNaN;
+};
+
+Series movingAverage(const Series& values, int n);
+Series exponentialMovingAverage(const Series& values, int n);
+BollSeries boll(const Series& values, int n, double k = 2);
+MacdSeries macd(const Series& values, int fast, int slow, int signal);
+KdjSeries kdj(const Series& highs, const Series& lows, const Series& closes, int n);
+Series rsi(const Series& values, int n);
+std::vector<SarPoint> parabolicSar(const Series& highs, const Series& lows);
+Series trueRange(const Series& highs, const Series& lows, const Series& closes);
+Series atr(const Series& highs, const Series& lows, const Series& closes, int n);
+Series cci(const Series& highs, const Series& lows, const Series& closes, int n);
+Series bias(const Series& values, int n);
+Series williamsR(const Series& highs, const Series& lows, const Series& closes, int n);
+// Running volume-weighted average of the closes from `start` on.
+Series averagePrice(const Series& closes, const Series& volumes, int start);
+
+// Every indicator the chart offers, kept up to date one position at a time.
+//
+// A full computation runs the same per-position steps from the first position, so appending
+// and recomputing agree exactly. A checkpoint lets the last position be replaced (a week or
+// month row that is still growing) without touching the ones before it.
+class IndicatorSet {
+public:
+    struct Outputs {
+        std::array<Column, 3> ma, ema, bias;
+        Column bollUpper, bollMiddle, bollLower;
+        Column dif, dea, hist;
+        Column k, d, j;
+        std::array<Column, 2> rsi;
+        Column sar;
+        std::vector<std::uint8_t, detail::NoInitAllocator<std::uint8_t>> sarRising;
+        Column atr, cci, wr, avg;
+    };
+
+    explicit IndicatorSet(const VtIndicatorParams& params = VtIndicatorParams::defaults());
+
+    const VtIndicatorParams& params() const { return params_; }
+    // Drops every position; the given parameters apply from the next push.
+    void clear(const VtIndicatorParams& params);
+    void clear() { clear(params_); }
+
+    // Appends one position. `inAverage` is true from the first position that belongs to the
+    // game on (the average price starts there).
+    void push(double high, double low, double close, double volume, bool inAverage);
+
+    // Replaces everything with whole series; the average price starts at `averageStart`.
+    void compute(const Series& highs, const Series& lows, const Series& closes, const Series& volumes,
+                 int averageStart);
+
+    // Remembers the state as it is now (before the next push)…
+    void checkpoint();
+    // …and goes back to it, dropping every position pushed since.
+    void rollback();
+    bool hasCheckpoint() const { return hasCheckpoint_; }
+    std::size_t checkpointSize() const { return checkpointSize_; }
+
+    std::size_t size() const { return in_.close.size(); }
+    const Outputs& out() const { return out_; }
+
+private:
+    struct Inputs {
+        Column high, low, close, volume, typical;
+        std::vector<std::uint8_t, detail::NoInitAllocator<std::uint8_t>> inAverage;
+    };
+
+    struct State {
+        std::array<detail::MaState, 3> ma;
+        std::array<detail::EmaState, 3> ema;
+        std::array<detail::BiasState, 3> bias;
+        detail::BollState boll;
+        detail::MacdState macd;
+        detail::KdjState kdj;
+        std::array<detail::RsiState, 2> rsi;
+        detail::SarState sar;
+        detail::AtrState atr;
+        detail::CciState cci;
+        detail::WilliamsRState wr;
+        detail::AveragePriceState avg;
+    };
+
+    static State makeState(const VtIndicatorParams& p);
+    void resize(std::size_t size);
+    // Brings every series from position `from` up to the end of the inputs.
+    void advance(std::size_t from);
+    template <bool Checked>
+    void advanceCloseRecursions(std::size_t from, std::size_t to);
+    template <bool Checked>
+    void advanceCloseWindows(std::size_t from, std::size_t to);
+    template <bool Checked>
+    void advanceRanges(std::size_t from, std::size_t to);
+    template <bool Checked>
+    void advanceTypicalAndAverage(std::size_t from, std::size_t to);
+    bool allFiniteFrom(std::size_t from) const;
+
+    VtIndicatorParams params_;
+    Inputs in_;
+    bool allFinite_ = true;
+    State state_;
+    State saved_;
+    bool hasCheckpoint_ = false;
+    std::size_t checkpointSize_ = 0;
+    Outputs out_;
+    Column scratch_;  // intermediate values between a pass and its finishing formula
+};
+
+}  // namespace vt

@@ -1,0 +1,25 @@
+#pragma once
+// The game's optional third per-bar metric (open interest in futures games, for example).
+
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vt {
+
+struct VtExtraMetric {
+    QString key;
+    QString label;
+    QString unit;
+    int precision = 2;
+
+    // Summed when bars merge into a group; open interest instead keeps the last value.
+    bool additive() const { return key != QLatin1String("oi"); }
+
+    // Strict: a value of the wrong kind fails with FormatError; missing keys take defaults.
+    static VtExtraMetric fromJson(const nlohmann::ordered_json& json);
+
+    bool operator==(const VtExtraMetric&) const = default;
+};
+
+}  // namespace vt
