@@ -19,7 +19,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vt::detail {
 
@@ -60,7 +65,67 @@ inline M2 finite(V2 v) {
     return abs(v) <= splat(std::numeric_limits<double>::max());
 }
 
+// Correctly rounded per lane, like std::sqrt.
+inline V2 sqrt(V2 v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v)));
+#else
+    return V2{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+// a > b ? a : b per lane, which is exactly what the SSE2 instruction does.
+inline V2 max(V2 a, V2 b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<V2>(_mm_max_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+#else
+    return select(a > b, a, b);
+#endif
+}
+
 }  // namespace simd
+
+// The same state code runs on one value (double) or on two independent lanes (simd::V2):
+// per lane it does exactly the operations of the one-value form, so the results agree to
+// the bit.
+template <class T>
+inline constexpr int kLanes = 1;
+template <>
+inline constexpr int kLanes<simd::V2> = 2;
+
+inline double lane(double v, int) {
+    return v;
+}
+inline double lane(simd::V2 v, int k) {
+    return v[k];
+}
+inline void setLane(double& v, int, double x) {
+    v = x;
+}
+inline void setLane(simd::V2& v, int k, double x) {
+    v[k] = x;
+}
+template <class T>
+T broadcast(double x) {
+    if constexpr (std::is_same_v<T, double>) {
+        return x;
+    } else {
+        return simd::splat(x);
+    }
+}
+inline double pick(bool c, double a, double b) {
+    return c ? a : b;
+}
+inline simd::V2 pick(simd::M2 c, simd::V2 a, simd::V2 b) {
+    return simd::select(c, a, b);
+}
+// NaN in the lanes whose period is not usable.
+template <class T>
+T maskLanes(T v, const std::array<bool, kLanes<T>>& ok) {
+    for (int k = 0; k < kLanes<T>; ++k) {
+        if (!ok[k]) setLane(v, k, kNaN);
+    }
+    return v;
+}
 
 // Sum (and with Squares the sum of squares) of the last n values.
 //
@@ -143,6 +208,9 @@ private:
         }
     }
 
+    friend void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, std::size_t from,
+                            std::size_t to, double* outA, double* outB);
+
     template <bool Checked>
     void rebuild(const double* x, std::size_t i, double pivot) {
         pivot_ = pivot;
@@ -177,49 +245,44 @@ private:
 };
 
 // Highest high and lowest low of the last n positions (van Herk / Gil-Werman blocks: a few
-// comparisons per push, O(1) amortised). Non-finite values take no part; a window without a
-// finite value gives -inf / +inf.
+// comparisons per push, O(1) amortised). The pair runs as one two-lane maximum of
+// {high, −low}. Non-finite values take no part; a window without a finite value gives
+// -inf / +inf.
 class WindowExtremes {
 public:
     WindowExtremes() = default;
     explicit WindowExtremes(int n) : n_(n) {}
 
     template <bool Checked>
-    static double hi(double v) {
-        return !Checked || finite(v) ? v : -kInf;
-    }
-    template <bool Checked>
-    static double lo(double v) {
-        return !Checked || finite(v) ? v : kInf;
+    static simd::V2 entry(double high, double low) {
+        if constexpr (Checked) {
+            return simd::V2{finite(high) ? high : -kInf, finite(low) ? -low : -kInf};
+        } else {
+            return simd::V2{high, -low};
+        }
     }
 
     template <bool Checked>
     void push(const double* highs, const double* lows, std::size_t i) {
-        preHi_ = std::max(preHi_, hi<Checked>(highs[i]));
-        preLo_ = std::min(preLo_, lo<Checked>(lows[i]));
+        pre_ = simd::max(pre_, entry<Checked>(highs[i], lows[i]));
         if (pos_ == n_ - 1) {
-            high_ = preHi_;
-            low_ = preLo_;
+            cur_ = pre_;
             closeBlock<Checked>(highs, lows, i);
         } else {
-            // Until the first block closes the suffixes are ∓inf and the window not full yet.
-            high_ = std::max(sufHi_[pos_ + 1], preHi_);
-            low_ = std::min(sufLo_[pos_ + 1], preLo_);
+            // Until the first block closes the suffixes are -inf and the window not full yet.
+            cur_ = simd::max(suf_[pos_ + 1], pre_);
             ++pos_;
         }
     }
 
-    double high() const { return high_; }
-    double low() const { return low_; }
+    double high() const { return cur_[0]; }
+    double low() const { return -cur_[1]; }
 
     // Sizes the suffix store for this many positions before a run of pushes, so that no
     // push allocates (which would also keep the running values out of registers).
     void prepare(std::size_t positions) {
         const std::size_t need = std::min(positions, static_cast<std::size_t>(n_ - 1)) + 1;
-        if (sufHi_.size() < need) {
-            sufHi_.resize(need, -kInf);
-            sufLo_.resize(need, kInf);
-        }
+        if (suf_.size() < need) suf_.resize(need, simd::splat(-kInf));
     }
 
 private:
@@ -227,25 +290,20 @@ private:
     template <bool Checked>
     void closeBlock(const double* highs, const double* lows, std::size_t i) {
         const std::size_t start = i + 1 - n_;
-        double h = -kInf;
-        double l = kInf;
+        simd::V2 m = simd::splat(-kInf);
         for (int j = n_ - 1; j >= 0; --j) {
-            h = std::max(h, hi<Checked>(highs[start + j]));
-            l = std::min(l, lo<Checked>(lows[start + j]));
-            sufHi_[j] = h;
-            sufLo_[j] = l;
+            m = simd::max(m, entry<Checked>(highs[start + j], lows[start + j]));
+            suf_[j] = m;
         }
-        preHi_ = -kInf;
-        preLo_ = kInf;
+        pre_ = simd::splat(-kInf);
         pos_ = 0;
     }
 
-private:
     int n_ = 1;
     int pos_ = 0;
-    std::vector<double> sufHi_, sufLo_;
-    double preHi_ = -kInf, preLo_ = kInf;
-    double high_ = -kInf, low_ = kInf;
+    std::vector<simd::V2> suf_;  // suffix extremes of the previous block
+    simd::V2 pre_ = simd::splat(-kInf);
+    simd::V2 cur_ = simd::splat(-kInf);
 };
 
 // ---- one state per indicator -------------------------------------------------------------
@@ -261,32 +319,89 @@ public:
         return w_.template ready<Checked>(i) ? w_.mean() : kNaN;
     }
 
+    template <bool Checked>
+    double mean(const double* x, std::size_t i) {
+        return push<Checked>(x, i);
+    }
+
+    WindowSums<false>& window() { return w_; }
+
 private:
     WindowSums<false> w_;
 };
 
-class EmaState {
-public:
-    EmaState() = default;
-    explicit EmaState(int n) : valid_(n > 0), alpha_(2.0 / (n + 1.0)), keep_(1.0 - alpha_) {}
-    template <bool Checked>
-    double push(double x) {
-        if constexpr (Checked) {
-            if (!valid_ || !finite(x)) return kNaN;
-        } else {
-            if (!valid_) return kNaN;
+// Two moving means of one input over positions from … to − 1, all past both windows'
+// first fill and all finite: the steady part of push for two windows at once, each lane
+// doing exactly what push does.
+inline void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, std::size_t from,
+                        std::size_t to, double* outA, double* outB) {
+    simd::V2 s1{a.s1_, b.s1_};
+    simd::V2 pivot{a.pivot_, b.pivot_};
+    const simd::V2 inv{a.inv_, b.inv_};
+    const std::size_t na = static_cast<std::size_t>(a.n_), nb = static_cast<std::size_t>(b.n_);
+    int untilA = a.untilRebuild_, untilB = b.untilRebuild_;
+    for (std::size_t i = from; i < to; ++i) {
+        const double in = x[i];
+        s1 += simd::splat(in) - simd::V2{x[i - na], x[i - nb]};
+        --untilA;
+        --untilB;
+        if ((untilA == 0) | (untilB == 0)) [[unlikely]] {
+            a.s1_ = s1[0];
+            b.s1_ = s1[1];
+            if (untilA == 0) {
+                untilA = a.rebuildEvery_;
+                a.rebuild<false>(x, i, in);
+            }
+            if (untilB == 0) {
+                untilB = b.rebuildEvery_;
+                b.rebuild<false>(x, i, in);
+            }
+            s1 = simd::V2{a.s1_, b.s1_};
+            pivot = simd::V2{a.pivot_, b.pivot_};
         }
-        value_ = seeded_ ? x * alpha_ + value_ * keep_ : x;
+        const simd::V2 m = pivot + s1 * inv;
+        outA[i] = m[0];
+        outB[i] = m[1];
+    }
+    a.s1_ = s1[0];
+    b.s1_ = s1[1];
+    a.untilRebuild_ = untilA;
+    b.untilRebuild_ = untilB;
+}
+
+// Exponential moving averages of one input, one period per lane.
+template <class T>
+class EmaT {
+public:
+    EmaT() = default;
+    explicit EmaT(const std::array<int, kLanes<T>>& periods) {
+        for (int k = 0; k < kLanes<T>; ++k) {
+            ok_[k] = periods[k] > 0;
+            allOk_ = allOk_ && ok_[k];
+            setLane(alpha_, k, 2.0 / (periods[k] + 1.0));
+            setLane(keep_, k, 1.0 - lane(alpha_, k));
+        }
+    }
+
+    template <bool Checked>
+    T push(double x) {
+        if constexpr (Checked) {
+            if (!finite(x)) return broadcast<T>(kNaN);
+        }
+        const T v = broadcast<T>(x);
+        value_ = seeded_ ? v * alpha_ + value_ * keep_ : v;
         seeded_ = true;
-        return value_;
+        return allOk_ ? value_ : maskLanes(value_, ok_);
     }
 
 private:
-    bool valid_ = false;
+    std::array<bool, kLanes<T>> ok_{};
+    bool allOk_ = true;
     bool seeded_ = false;
-    double alpha_ = 0, keep_ = 0;
-    double value_ = 0;
+    T alpha_{}, keep_{}, value_{};
 };
+
+using EmaState = EmaT<double>;
 
 struct BollValue {
     double lower, middle, upper;
@@ -296,14 +411,31 @@ class BollState {
 public:
     BollState() = default;
     BollState(int n, double k) : w_(n), k_(k) {}
+
+    double width() const { return k_; }
+
+    // The window's mean (NaN until it is complete and clean) and variance; `finish` turns
+    // them into the bands.
+    template <bool Checked>
+    double step(const double* x, std::size_t i, double& variance) {
+        variance = 0;
+        if (!w_.valid()) return kNaN;
+        w_.template push<Checked>(x, i);
+        if (!w_.template ready<Checked>(i)) return kNaN;
+        variance = w_.template variance<Checked>(x, i);
+        return w_.mean();
+    }
+
+    static BollValue finish(double mean, double variance, double k) {
+        const double sd = std::sqrt(variance);
+        return {mean - k * sd, mean, mean + k * sd};
+    }
+
     template <bool Checked>
     BollValue push(const double* x, std::size_t i) {
-        if (!w_.valid()) return {kNaN, kNaN, kNaN};
-        w_.template push<Checked>(x, i);
-        if (!w_.template ready<Checked>(i)) return {kNaN, kNaN, kNaN};
-        const double sd = std::sqrt(w_.template variance<Checked>(x, i));
-        const double m = w_.mean();
-        return {m - k_ * sd, m, m + k_ * sd};
+        double variance;
+        const double m = step<Checked>(x, i, variance);
+        return finish(m, variance, k_);
     }
 
 private:
@@ -319,17 +451,16 @@ class MacdState {
 public:
     MacdState() = default;
     MacdState(int fast, int slow, int signal)
-        : valid_(fast > 0 && slow > 0 && signal > 0), fast_(fast), slow_(slow),
-          beta_(2.0 / (signal + 1.0)), keep_(1.0 - beta_) {}
+        : valid_(fast > 0 && slow > 0 && signal > 0), pair_({fast, slow}), beta_(2.0 / (signal + 1.0)),
+          keep_(1.0 - beta_) {}
     template <bool Checked>
     MacdValue push(double x) {
         if (!valid_) return {kNaN, kNaN, kNaN};
-        const double ef = fast_.push<Checked>(x);
-        const double es = slow_.template push<Checked>(x);
+        const simd::V2 e = pair_.template push<Checked>(x);  // {fast, slow}
         if constexpr (Checked) {
-            if (!finite(ef) || !finite(es)) return {kNaN, kNaN, kNaN};
+            if (!finite(e[0])) return {kNaN, kNaN, kNaN};
         }
-        const double dif = ef - es;
+        const double dif = e[0] - e[1];
         dea_ = seeded_ ? dif * beta_ + dea_ * keep_ : dif;
         seeded_ = true;
         return {dea_, dif, 2 * (dif - dea_)};
@@ -337,7 +468,7 @@ public:
 
 private:
     bool valid_ = false;
-    EmaState fast_, slow_;
+    EmaT<simd::V2> pair_;
     double beta_ = 0, keep_ = 0;
     bool seeded_ = false;
     double dea_ = 0;
@@ -379,48 +510,89 @@ private:
     double k_ = 50, d_ = 50;
 };
 
-class RsiState {
+// Wilder's RSI of one input, one period per lane.
+template <class T>
+class RsiT {
 public:
-    RsiState() = default;
-    explicit RsiState(int n) : n_(n), inv_(n > 0 ? 1.0 / n : 0), keep_(n > 0 ? (n - 1.0) / n : 0) {}
-    template <bool Checked>
-    double push(double x) {
-        if constexpr (Checked) {
-            if (!finite(x)) return kNaN;
+    RsiT() = default;
+    explicit RsiT(const std::array<int, kLanes<T>>& periods) {
+        for (int k = 0; k < kLanes<T>; ++k) {
+            n_[k] = periods[k];
+            ok_[k] = periods[k] > 0;
+            allOk_ = allOk_ && ok_[k];
+            if (ok_[k]) warmup_ = std::max(warmup_, periods[k]);
+            setLane(inv_, k, ok_[k] ? 1.0 / periods[k] : 0);
+            setLane(keep_, k, ok_[k] ? (periods[k] - 1.0) / periods[k] : 0);
         }
-        if (n_ <= 0) return kNaN;
-        if (!havePrev_) {
+    }
+
+    template <bool Checked>
+    T push(double x) {
+        if constexpr (Checked) {
+            if (!finite(x)) return broadcast<T>(kNaN);
+        }
+        if (!havePrev_) [[unlikely]] {
             prev_ = x;
             havePrev_ = true;
-            return kNaN;
+            return broadcast<T>(kNaN);
         }
         const double diff = x - prev_;
         prev_ = x;
         const double g = diff > 0 ? diff : 0;
         const double l = diff < 0 ? -diff : 0;
-        if (diffs_ < n_) {
-            ++diffs_;
-            gain_ += g;
-            loss_ += l;
-            if (diffs_ < n_) return kNaN;
-            gain_ /= n_;
-            loss_ /= n_;
-        } else {
-            gain_ = gain_ * keep_ + g * inv_;
-            loss_ = loss_ * keep_ + l * inv_;
-        }
-        // 100 − 100 / (gain / loss + 1), with one division
-        return loss_ >= kTiny ? 100 * gain_ / (gain_ + loss_) : 100;
+        if (diffs_ < warmup_) [[unlikely]] return seed(g, l);
+        gain_ = gain_ * keep_ + broadcast<T>(g) * inv_;
+        loss_ = loss_ * keep_ + broadcast<T>(l) * inv_;
+        const T v = value(gain_, loss_);
+        return allOk_ ? v : maskLanes(v, ok_);
     }
 
 private:
-    int n_ = 0;
-    double inv_ = 0, keep_ = 0;
+    // 100 − 100 / (gain / loss + 1), with one division.
+    static T value(T gain, T loss) {
+        return pick(loss >= broadcast<T>(kTiny), broadcast<T>(100) * gain / (gain + loss), broadcast<T>(100));
+    }
+
+    // The first n differences are summed (per lane, as the periods differ).
+    T seed(double g, double l) {
+        ++diffs_;
+        T out = broadcast<T>(kNaN);
+        for (int k = 0; k < kLanes<T>; ++k) {
+            if (!ok_[k]) continue;
+            double gain = lane(gain_, k), loss = lane(loss_, k);
+            if (diffs_ <= n_[k]) {
+                gain += g;
+                loss += l;
+                if (diffs_ == n_[k]) {
+                    gain /= n_[k];
+                    loss /= n_[k];
+                }
+            } else {
+                gain = gain * lane(keep_, k) + g * lane(inv_, k);
+                loss = loss * lane(keep_, k) + l * lane(inv_, k);
+            }
+            setLane(gain_, k, gain);
+            setLane(loss_, k, loss);
+            if (diffs_ >= n_[k]) setLane(out, k, RsiT<double>::value(gain, loss));
+        }
+        return out;
+    }
+
+    template <class>
+    friend class RsiT;
+
+    std::array<int, kLanes<T>> n_{};
+    std::array<bool, kLanes<T>> ok_{};
+    bool allOk_ = true;
+    int warmup_ = 0;  // differences summed before the averages run
+    T inv_{}, keep_{};
     bool havePrev_ = false;
     double prev_ = 0;
-    int diffs_ = 0;               // counted up to n only
-    double gain_ = 0, loss_ = 0;  // sums while seeding, then the averages
+    int diffs_ = 0;      // counted up to the longest period only
+    T gain_{}, loss_{};  // sums while seeding, then the averages
 };
+
+using RsiState = RsiT<double>;
 
 struct SarValue {
     bool rising;
@@ -469,7 +641,7 @@ private:
         // sar + af (ep − sar), arranged so that only one multiply and one add wait on sar.
         sar_ = sar_ * (1 - af_) + af_ * ep_;
         if (rising_) {
-            sar_ = std::min(std::min(sar_, l1_), l2_);
+            sar_ = std::min(sar_, std::min(l1_, l2_));  // the inner min waits on nothing
             if (low < sar_) [[unlikely]] {
                 rising_ = false;
                 sar_ = ep_;
@@ -482,7 +654,7 @@ private:
                 ep_ = further ? high : ep_;
             }
         } else {
-            sar_ = std::max(std::max(sar_, h1_), h2_);
+            sar_ = std::max(sar_, std::max(h1_, h2_));
             if (high > sar_) [[unlikely]] {
                 rising_ = true;
                 sar_ = ep_;
@@ -562,34 +734,41 @@ private:
     double value_ = 0;  // the seed sum, then the average
 };
 
-// Reads typical prices, (high + low + close) / 3, prepared by the caller. The sequential
-// part yields the window's mean and mean deviation; `finish` turns them into the value.
+// Reads typical prices, (high + low + close) / 3, prepared by the caller. A value takes
+// three steps: the window's mean (running), its mean deviation (a rescan of the window),
+// and the finishing formula; a full series runs each step over all positions in turn.
 class CciState {
 public:
-    struct Parts {
-        double mean, deviation;  // mean is NaN where the value is not defined
-    };
-
     CciState() = default;
     explicit CciState(int n) : w_(n) {}
 
+    int length() const { return w_.length(); }
+    double inverseLength() const { return w_.inverseLength(); }
+
+    // NaN until the window is complete and clean.
     template <bool Checked>
-    Parts step(const double* tp, std::size_t i) {
-        if (!w_.valid()) return {kNaN, 0};
+    double mean(const double* tp, std::size_t i) {
+        if (!w_.valid()) return kNaN;
         w_.template push<Checked>(tp, i);
-        if (!w_.template ready<Checked>(i)) return {kNaN, 0};
-        const std::size_t n = static_cast<std::size_t>(w_.length());
-        const double* win = tp + (i + 1 - n);
-        double m = w_.mean();
-        double dev = deviationSum(win, n, m) * w_.inverseLength();
-        // A deviation at the level of m's own rounding is noise: measure again around the
-        // current value, so that an exactly flat window gives exactly 0.
-        if (dev < 1e-9 * std::abs(m) && dev >= kTiny) [[unlikely]] {
-            const double x = tp[i];
-            m = x + deviationFrom(win, n, x) * w_.inverseLength();
-            dev = deviationSum(win, n, m) * w_.inverseLength();
-        }
-        return {m, dev};
+        return w_.template ready<Checked>(i) ? w_.mean() : kNaN;
+    }
+
+    // Σ |v − m| over the window in order.
+    static double deviationSum(const double* window, std::size_t n, double m) {
+        double s = 0;
+        for (std::size_t j = 0; j < n; ++j) s += std::abs(window[j] - m);
+        return s;
+    }
+
+    // A deviation at the level of m's own rounding is noise: measure again around the
+    // current value, so that an exactly flat window gives exactly 0.
+    static bool needsRefining(double m, double dev) { return dev < 1e-9 * std::abs(m) && dev >= kTiny; }
+    static void refine(const double* window, std::size_t n, double inv, double& m, double& dev) {
+        const double x = window[n - 1];
+        double s = 0;
+        for (std::size_t j = 0; j < n; ++j) s += window[j] - x;
+        m = x + s * inv;
+        dev = deviationSum(window, n, m) * inv;
     }
 
     static double finish(double tp, double mean, double deviation) {
@@ -604,35 +783,18 @@ public:
 
     template <bool Checked>
     double push(const double* tp, std::size_t i) {
-        const Parts p = step<Checked>(tp, i);
-        return finish(tp[i], p.mean, p.deviation);
+        double m = mean<Checked>(tp, i);
+        if (!finite(m)) return kNaN;
+        const std::size_t n = static_cast<std::size_t>(w_.length());
+        const double* window = tp + (i + 1 - n);
+        double dev = deviationSum(window, n, m) * w_.inverseLength();
+        if (needsRefining(m, dev)) [[unlikely]] refine(window, n, w_.inverseLength(), m, dev);
+        return finish(tp[i], m, dev);
     }
 
     static double typical(double high, double low, double close) { return (high + low + close) / 3; }
 
 private:
-    // Σ |v[j] − m|, two lanes at a time; the order of the additions is fixed, so every
-    // caller gets the same bits.
-    static double deviationSum(const double* v, std::size_t n, double m) {
-        const simd::V2 mm = simd::splat(m);
-        simd::V2 a = simd::splat(0);
-        simd::V2 b = simd::splat(0);
-        std::size_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            a += simd::abs(simd::load(v + j) - mm);
-            b += simd::abs(simd::load(v + j + 2) - mm);
-        }
-        double s = (a[0] + b[0]) + (a[1] + b[1]);
-        for (; j < n; ++j) s += std::abs(v[j] - m);
-        return s;
-    }
-
-    static double deviationFrom(const double* v, std::size_t n, double pivot) {
-        double s = 0;
-        for (std::size_t j = 0; j < n; ++j) s += v[j] - pivot;
-        return s;
-    }
-
     WindowSums<false> w_;
 };
 
@@ -643,7 +805,7 @@ public:
 
     // The moving average; `finish` turns it into the value.
     template <bool Checked>
-    double step(const double* x, std::size_t i) {
+    double mean(const double* x, std::size_t i) {
         return ma_.template push<Checked>(x, i);
     }
 
@@ -658,8 +820,10 @@ public:
 
     template <bool Checked>
     double push(const double* x, std::size_t i) {
-        return finish(x[i], step<Checked>(x, i));
+        return finish(x[i], mean<Checked>(x, i));
     }
+
+    WindowSums<false>& window() { return ma_.window(); }
 
 private:
     MaState ma_;

@@ -36,7 +36,7 @@ Series movingAverage(const Series& values, int n) {
 }
 
 Series exponentialMovingAverage(const Series& values, int n) {
-    return runOnValues(values, detail::EmaState(n));
+    return runOnValues(values, detail::EmaState({n}));
 }
 
 BollSeries boll(const Series& values, int n, double k) {
@@ -44,7 +44,7 @@ BollSeries boll(const Series& values, int n, double k) {
     BollSeries out{Series(len), Series(len), Series(len)};
     detail::BollState state(n, k);
     for (std::size_t i = 0; i < len; ++i) {
-        const auto b = state.push<true>(values.data(), i);
+        const auto b = state.template push<true>(values.data(), i);
         out.lower[i] = b.lower;
         out.middle[i] = b.middle;
         out.upper[i] = b.upper;
@@ -82,7 +82,7 @@ KdjSeries kdj(const Series& highs, const Series& lows, const Series& closes, int
 }
 
 Series rsi(const Series& values, int n) {
-    return runOnValues(values, detail::RsiState(n));
+    return runOnValues(values, detail::RsiState({n}));
 }
 
 std::vector<SarPoint> parabolicSar(const Series& highs, const Series& lows) {
@@ -159,14 +159,14 @@ IndicatorSet::State IndicatorSet::makeState(const VtIndicatorParams& p) {
     State s;
     for (int i = 0; i < 3; ++i) {
         s.ma[i] = detail::MaState(p.ma[i]);
-        s.ema[i] = detail::EmaState(p.ema[i]);
         s.bias[i] = detail::BiasState(p.bias[i]);
     }
+    s.emaPair = detail::EmaT<detail::simd::V2>({p.ema[0], p.ema[1]});
+    s.ema = detail::EmaState({p.ema[2]});
     s.boll = detail::BollState(p.boll, 2);
     s.macd = detail::MacdState(p.macd[0], p.macd[1], p.macd[2]);
     s.kdj = detail::KdjState(p.kdj);
-    s.rsi[0] = detail::RsiState(p.rsi[0]);
-    s.rsi[1] = detail::RsiState(p.rsi[1]);
+    s.rsi = detail::RsiT<detail::simd::V2>({p.rsi[0], p.rsi[1]});
     s.atr = detail::AtrState(p.atr);
     s.cci = detail::CciState(p.cci);
     s.wr = detail::WilliamsRState(p.wr);
@@ -284,9 +284,10 @@ void IndicatorSet::rollback() {
 // live in locals meanwhile, where the compiler can keep them in registers.
 template <bool Checked>
 void IndicatorSet::advanceCloseRecursions(std::size_t from, std::size_t to) {
-    auto e0 = state_.ema[0], e1 = state_.ema[1], e2 = state_.ema[2];
+    auto ep = state_.emaPair;
+    auto e2 = state_.ema;
     auto m = state_.macd;
-    auto r0 = state_.rsi[0], r1 = state_.rsi[1];
+    auto r = state_.rsi;
     const double* c = in_.close.data();
     double* oe0 = out_.ema[0].data();
     double* oe1 = out_.ema[1].data();
@@ -298,19 +299,22 @@ void IndicatorSet::advanceCloseRecursions(std::size_t from, std::size_t to) {
     double* or1 = out_.rsi[1].data();
     for (std::size_t i = from; i < to; ++i) {
         const double x = c[i];
-        oe0[i] = e0.template push<Checked>(x);
-        oe1[i] = e1.template push<Checked>(x);
+        const auto e = ep.template push<Checked>(x);
+        oe0[i] = e[0];
+        oe1[i] = e[1];
         oe2[i] = e2.template push<Checked>(x);
         const auto v = m.template push<Checked>(x);
         odif[i] = v.dif;
         odea[i] = v.dea;
         ohist[i] = v.hist;
-        or0[i] = r0.template push<Checked>(x);
-        or1[i] = r1.template push<Checked>(x);
+        const auto rs = r.template push<Checked>(x);
+        or0[i] = rs[0];
+        or1[i] = rs[1];
     }
-    state_.ema = {e0, e1, e2};
+    state_.emaPair = ep;
+    state_.ema = e2;
     state_.macd = m;
-    state_.rsi = {r0, r1};
+    state_.rsi = r;
 }
 
 namespace {
@@ -363,25 +367,57 @@ void runWindow(StateT& state, const double* x, double* out, std::size_t from, st
 template <bool Checked>
 void IndicatorSet::advanceCloseWindows(std::size_t from, std::size_t to) {
     const double* c = in_.close.data();
-    for (int k = 0; k < 3; ++k) {
-        runWindow<Checked>(state_.ma[k], c, out_.ma[k].data(), from, to);
-        auto st = state_.bias[k];
-        double* ob = out_.bias[k].data();
-        for (std::size_t i = from; i < to; ++i) ob[i] = st.template step<Checked>(c, i);
-        state_.bias[k] = st;
-        finishBias(c, ob, from, to);
-    }
+    // Three pairs of means: {ma0, ma1}, {ma2, bias0}, {bias1, bias2}. Biases keep their mean
+    // and are finished afterwards.
+    const auto pair = [&](auto& stateA, auto& stateB, double* outA, double* outB) {
+        auto a = stateA;
+        auto b = stateB;
+        const int na = a.window().length(), nb = b.window().length();
+        std::size_t i = from;
+        if (!Checked && na > 0 && nb > 0) {
+            // Single pushes until both windows have filled once, then the pair.
+            const std::size_t warm = std::min(to, static_cast<std::size_t>(std::max(na, nb)));
+            for (; i < warm; ++i) {
+                outA[i] = a.template mean<false>(c, i);
+                outB[i] = b.template mean<false>(c, i);
+            }
+            if (i < to) detail::runMeanPair(a.window(), b.window(), c, i, to, outA, outB);
+        } else {
+            for (; i < to; ++i) {
+                outA[i] = a.template mean<Checked>(c, i);
+                outB[i] = b.template mean<Checked>(c, i);
+            }
+        }
+        stateA = a;
+        stateB = b;
+    };
+    pair(state_.ma[0], state_.ma[1], out_.ma[0].data(), out_.ma[1].data());
+    pair(state_.ma[2], state_.bias[0], out_.ma[2].data(), out_.bias[0].data());
+    pair(state_.bias[1], state_.bias[2], out_.bias[1].data(), out_.bias[2].data());
+    for (auto& b : out_.bias) finishBias(c, b.data(), from, to);
+    // Bollinger: mean and variance along the series, the square root and bands after.
     auto bb = state_.boll;
     double* ou = out_.bollUpper.data();
     double* om = out_.bollMiddle.data();
     double* ol = out_.bollLower.data();
-    for (std::size_t i = from; i < to; ++i) {
-        const auto v = bb.template push<Checked>(c, i);
-        ou[i] = v.upper;
-        om[i] = v.middle;
-        ol[i] = v.lower;
-    }
+    double* ovar = scratch_.data();
+    for (std::size_t i = from; i < to; ++i) om[i] = bb.template step<Checked>(c, i, ovar[i]);
     state_.boll = bb;
+    const double k = bb.width();
+    finishColumns(from, to, [&](std::size_t i, auto tag) {
+        using T = decltype(tag);
+        if constexpr (std::is_same_v<T, double>) {
+            const auto v = detail::BollState::finish(om[i], ovar[i], k);
+            ou[i] = v.upper;
+            ol[i] = v.lower;
+        } else {
+            namespace simd = detail::simd;
+            const simd::V2 m = simd::load(om + i);
+            const simd::V2 sd = simd::sqrt(simd::load(ovar + i));
+            simd::store(ol + i, m - simd::splat(k) * sd);
+            simd::store(ou + i, m + simd::splat(k) * sd);
+        }
+    });
 }
 
 template <bool Checked>
@@ -390,41 +426,42 @@ void IndicatorSet::advanceRanges(std::size_t from, std::size_t to) {
     const double* l = in_.low.data();
     const double* c = in_.close.data();
     {
+        // KDJ and SAR: two long dependency chains that overlap well in one loop.
         state_.kdj.prepare(to);
         auto kd = std::move(state_.kdj);
-        auto at = state_.atr;
+        auto sr = state_.sar;
         double* ok = out_.k.data();
         double* od = out_.d.data();
         double* oj = out_.j.data();
-        double* oa = out_.atr.data();
+        double* os = out_.sar.data();
+        std::uint8_t* orise = out_.sarRising.data();
         for (std::size_t i = from; i < to; ++i) {
             const auto v = kd.template push<Checked>(h, l, c, i);
             ok[i] = v.k;
             od[i] = v.d;
             oj[i] = v.j;
-            oa[i] = at.template push<Checked>(h[i], l[i], c[i]);
+            const auto s = sr.template push<Checked>(h[i], l[i]);
+            os[i] = s.value;
+            orise[i] = s.rising ? 1 : 0;
         }
         state_.kdj = std::move(kd);
-        state_.atr = at;
+        state_.sar = sr;
     }
     {
         state_.wr.prepare(to);
         auto wr = std::move(state_.wr);
-        auto sr = state_.sar;
+        auto atr = state_.atr;
         double* ow = out_.wr.data();
-        double* os = out_.sar.data();
-        std::uint8_t* orise = out_.sarRising.data();
+        double* oa = out_.atr.data();
         double* olow = scratch_.data();
         for (std::size_t i = from; i < to; ++i) {
             const auto p = wr.template step<Checked>(h, l, i);
             ow[i] = p.high;
             olow[i] = p.low;
-            const auto s = sr.template push<Checked>(h[i], l[i]);
-            os[i] = s.value;
-            orise[i] = s.rising ? 1 : 0;
+            oa[i] = atr.template push<Checked>(h[i], l[i], c[i]);
         }
         state_.wr = std::move(wr);
-        state_.sar = sr;
+        state_.atr = atr;
         finishColumns(from, to, [&](std::size_t i, auto tag) {
             using T = decltype(tag);
             put(ow, i, detail::WilliamsRState::finish(at<T>(ow, i), at<T>(olow, i), at<T>(c, i)));
@@ -436,18 +473,33 @@ template <bool Checked>
 void IndicatorSet::advanceTypicalAndAverage(std::size_t from, std::size_t to) {
     const double* tp = in_.typical.data();
     {
+        // The means run along the series; the deviations are independent per position and
+        // go two positions at a time, each lane adding its window in order.
         auto cc = state_.cci;
         double* om = out_.cci.data();
         double* odev = scratch_.data();
-        for (std::size_t i = from; i < to; ++i) {
-            const auto p = cc.template step<Checked>(tp, i);
-            om[i] = p.mean;
-            odev[i] = p.deviation;
-        }
+        for (std::size_t i = from; i < to; ++i) om[i] = cc.template mean<Checked>(tp, i);
         state_.cci = cc;
-        finishColumns(from, to, [&](std::size_t i, auto tag) {
+        const std::size_t n = static_cast<std::size_t>(std::max(cc.length(), 1));
+        const double inv = cc.inverseLength();
+        std::size_t i = std::max(from, n - 1);
+        std::fill(odev + std::min(from, i), odev + std::min(i, to), 0.0);  // no window yet
+        for (; i + 2 <= to; i += 2) {
+            const detail::simd::V2 m = detail::simd::load(om + i);
+            const double* w = tp + (i + 1 - n);
+            detail::simd::V2 acc = detail::simd::splat(0);
+            for (std::size_t j = 0; j < n; ++j) acc += detail::simd::abs(detail::simd::load(w + j) - m);
+            detail::simd::store(odev + i, acc * detail::simd::splat(inv));
+        }
+        if (i < to) odev[i] = detail::CciState::deviationSum(tp + (i + 1 - n), n, om[i]) * inv;
+        for (std::size_t k = from; k < to; ++k) {
+            if (detail::CciState::needsRefining(om[k], odev[k])) [[unlikely]] {
+                detail::CciState::refine(tp + (k + 1 - n), n, inv, om[k], odev[k]);
+            }
+        }
+        finishColumns(from, to, [&](std::size_t k, auto tag) {
             using T = decltype(tag);
-            put(om, i, detail::CciState::finish(at<T>(tp, i), at<T>(om, i), at<T>(odev, i)));
+            put(om, k, detail::CciState::finish(at<T>(tp, k), at<T>(om, k), at<T>(odev, k)));
         });
     }
     {
@@ -462,18 +514,24 @@ void IndicatorSet::advanceTypicalAndAverage(std::size_t from, std::size_t to) {
 }
 
 // While every input so far is finite (the normal case) the pushes can skip their tests.
+// Long series go in blocks, so that the columns a block touches stay in cache across the
+// passes; the states simply carry on from one block to the next.
 void IndicatorSet::advance(std::size_t from) {
-    const std::size_t to = size();
-    if (allFinite_) {
-        advanceCloseRecursions<false>(from, to);
-        advanceCloseWindows<false>(from, to);
-        advanceRanges<false>(from, to);
-        advanceTypicalAndAverage<false>(from, to);
-    } else {
-        advanceCloseRecursions<true>(from, to);
-        advanceCloseWindows<true>(from, to);
-        advanceRanges<true>(from, to);
-        advanceTypicalAndAverage<true>(from, to);
+    constexpr std::size_t kBlock = 2048;
+    const std::size_t end = size();
+    for (std::size_t start = from; start < end; start += kBlock) {
+        const std::size_t to = std::min(end, start + kBlock);
+        if (allFinite_) {
+            advanceCloseRecursions<false>(start, to);
+            advanceCloseWindows<false>(start, to);
+            advanceRanges<false>(start, to);
+            advanceTypicalAndAverage<false>(start, to);
+        } else {
+            advanceCloseRecursions<true>(start, to);
+            advanceCloseWindows<true>(start, to);
+            advanceRanges<true>(start, to);
+            advanceTypicalAndAverage<true>(start, to);
+        }
     }
 }
 

@@ -127,12 +127,13 @@ private:
 
     struct State {
         std::array<detail::MaState, 3> ma;
-        std::array<detail::EmaState, 3> ema;
+        detail::EmaT<detail::simd::V2> emaPair;  // the first two periods
+        detail::EmaState ema;                    // the third
         std::array<detail::BiasState, 3> bias;
         detail::BollState boll;
         detail::MacdState macd;
         detail::KdjState kdj;
-        std::array<detail::RsiState, 2> rsi;
+        detail::RsiT<detail::simd::V2> rsi;
         detail::SarState sar;
         detail::AtrState atr;
         detail::CciState cci;

@@ -25,18 +25,18 @@ struct VtIndicatorParams {
     Triple bias{6, 12, 24};
     Triple macd{12, 26, 9};  // fast, slow, signal
 
-    // Fields to replace in copyWith; unset ones are kept.
+    // Fields to replace in copyWith, by designated initialisers; unset ones are kept.
     struct Changes {
-        std::optional<Triple> ma;
-        std::optional<Triple> ema;
-        std::optional<int> boll;
-        std::optional<Pair> rsi;
-        std::optional<int> kdj;
-        std::optional<int> atr;
-        std::optional<int> cci;
-        std::optional<int> wr;
-        std::optional<Triple> bias;
-        std::optional<Triple> macd;
+        std::optional<Triple> ma{};
+        std::optional<Triple> ema{};
+        std::optional<int> boll{};
+        std::optional<Pair> rsi{};
+        std::optional<int> kdj{};
+        std::optional<int> atr{};
+        std::optional<int> cci{};
+        std::optional<int> wr{};
+        std::optional<Triple> bias{};
+        std::optional<Triple> macd{};
     };
 
     static const VtIndicatorParams& defaults();
