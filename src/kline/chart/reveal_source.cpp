@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace vt {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::array<const char*, kSeriesCount> kKeys{
     "o",   "h",   "l",   "c",   "v",   "vu",  "vd",  "ma5", "ma10", "ma20", "bu",  "bm",  "bl",
@@ -60,7 +59,7 @@ bool anyVolume(std::span<const KlineBar> bars) {
 
 RevealDataSource::RevealDataSource() {
     properties_.resize(kSeriesCount);
-    for (int i = 0; i < kSeriesCount; ++i) properties_[i].key = QString::fromLatin1(kKeys[i]);
+    for (int i = 0; i < kSeriesCount; ++i) properties_[static_cast<std::size_t>(i)].key = QString::fromLatin1(kKeys[i]);
     rebuildLabels();
 }
 
@@ -72,7 +71,7 @@ void RevealDataSource::reset(std::vector<KlineBar> bars) {
     bars_.reserve(bars_.size() + std::max<std::size_t>(bars_.size() / 4, 256));
     hasVolume_ = anyVolume(bars_);
     rebuildAll();
-    notify();
+    notifyListeners();
 }
 
 int RevealDataSource::appendBars(std::span<const KlineBar> given) {
@@ -107,12 +106,18 @@ int RevealDataSource::appendBars(std::span<const KlineBar> given) {
         bars_.insert(bars_.end(), fresh.begin(), fresh.end());
     }
     hasVolume_ = hasVolume_ || anyVolume(std::span(bars_).subspan(before));
-    // The first revealed bars set the base of the benchmark line and of the percent axis,
-    // however they arrive.
-    if (wasEmpty) axisBase_ = baseOf(bars_);
-
-    refreshFrom(agg_.feed(warmup_, bars_));
-    notify();
+    const std::size_t changed = agg_.feed(warmup_, bars_);
+    refreshFrom(changed);
+    if (wasEmpty) {
+        // The first revealed bars set the base of the benchmark line and of the percent
+        // axis, however they arrive; that moves the benchmark of every row.
+        axisBase_ = baseOf(bars_);
+        notifyListeners();
+    } else {
+        // Earlier rows keep their values, and their cached ranges with them.
+        dropRangesFrom(static_cast<int>(changed));
+        Listenable::notifyListeners();
+    }
     return static_cast<int>(count);
 }
 
@@ -120,7 +125,7 @@ void RevealDataSource::setPeriod(VtPeriod period) {
     if (period == period_) return;
     period_ = period;
     rebuildAll();
-    notify();
+    notifyListeners();
 }
 
 void RevealDataSource::setParams(const VtIndicatorParams& params) {
@@ -128,7 +133,7 @@ void RevealDataSource::setParams(const VtIndicatorParams& params) {
     indicators_.clear(params);
     rebuildLabels();
     rebuildAll();
-    notify();
+    notifyListeners();
 }
 
 // Any difference counts (volume, date, flags …): each of them shows somewhere.
@@ -136,7 +141,7 @@ void RevealDataSource::setWarmup(std::vector<KlineBar> warmup) {
     if (sameBars(warmup, warmup_)) return;
     warmup_ = std::move(warmup);
     rebuildAll();
-    notify();
+    notifyListeners();
 }
 
 void RevealDataSource::setExtraMetric(const std::optional<VtExtraMetric>& metric) {
@@ -145,14 +150,18 @@ void RevealDataSource::setExtraMetric(const std::optional<VtExtraMetric>& metric
     const bool additive = !metric || metric->additive();
     extraMetric_ = metric;
     rebuildLabels();
-    if (wasAdditive != additive && period_ != VtPeriod::day) rebuildAll();
-    notify();
+    if (wasAdditive != additive && period_ != VtPeriod::day) {
+        rebuildAll();
+        notifyListeners();
+    } else {
+        Listenable::notifyListeners();  // labels only: the values and their ranges stand
+    }
 }
 
 void RevealDataSource::setMinuteDays(std::vector<bool> days) {
     if (minuteDays_ && *minuteDays_ == days) return;
     minuteDays_ = std::move(days);
-    notify();
+    Listenable::notifyListeners();  // marks only: the values and their ranges stand
 }
 
 // ---- rebuilding ---------------------------------------------------------------------------
@@ -231,7 +240,7 @@ void RevealDataSource::refreshFrom(std::size_t row) {
 
 void RevealDataSource::rebuildLabels() {
     const VtIndicatorParams& p = indicators_.params();
-    const auto label = [this](int series, const QString& text) { properties_[series].label = text; };
+    const auto label = [this](int series, const QString& text) { properties_[static_cast<std::size_t>(series)].label = text; };
     static const std::array<std::pair<int, const char*>, 15> fixed{{
         {kSeriesVolume, "量"},
         {kSeriesVolumeUp, "量涨"},
@@ -295,7 +304,7 @@ void RevealDataSource::rebuildLabels() {
         case kSeriesExtra: dp = extraMetric_ ? extraMetric_->precision : 2; break;
         default: break;
         }
-        properties_[s].decimals = dp;
+        properties_[static_cast<std::size_t>(s)].decimals = dp;
     }
 }
 
@@ -361,15 +370,16 @@ double RevealDataSource::storedValue(int series, int row) const {
     }
 }
 
-std::optional<double> RevealDataSource::valueAt(int series, int row) const {
-    if (row < 0 || row >= rowCount() || series < 0 || series >= kSeriesCount) return std::nullopt;
+double RevealDataSource::seriesValue(int column, int row) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kSeriesCount) return kNaN;
     // One candle graph per trend: each row is drawn by exactly one of them.
-    if (isCandleSeries(series) && trends_[static_cast<std::size_t>(row)] != candleTrend(series)) return std::nullopt;
-    return storedValue(series, row);
+    if (isCandleSeries(column) && trends_[static_cast<std::size_t>(row)] != candleTrend(column)) return kNaN;
+    return storedValue(column, row);
 }
 
-std::optional<double> RevealDataSource::valueAt(QStringView key, int row) const {
-    return valueAt(seriesIndex(key), row);
+std::optional<int> RevealDataSource::pointValue(int row) const {
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    return view()[static_cast<std::size_t>(row)].index;
 }
 
 std::array<double, kSeriesCount> RevealDataSource::rowValues(int row) const {
@@ -378,11 +388,18 @@ std::array<double, kSeriesCount> RevealDataSource::rowValues(int row) const {
     return values;
 }
 
-int RevealDataSource::seriesIndex(QStringView key) {
-    for (int s = 0; s < kSeriesCount; ++s) {
-        if (key == QLatin1String(kKeys[s])) return s;
-    }
-    return -1;
+int RevealDataSource::indexOfKey(const QString& key) const {
+    return seriesIndex(key);
+}
+
+int RevealDataSource::seriesIndex(const QString& key) {
+    static const std::unordered_map<QString, int> index = [] {
+        std::unordered_map<QString, int> m;
+        for (int s = 0; s < kSeriesCount; ++s) m.emplace(QString::fromLatin1(kKeys[s]), s);
+        return m;
+    }();
+    const auto it = index.find(key);
+    return it == index.end() ? -1 : it->second;
 }
 
 // ---- queries ------------------------------------------------------------------------------
@@ -460,46 +477,14 @@ QString RevealDataSource::dailyLabelOfRow(int row) const {
     return formatPoint(row - static_cast<int>(warmup_.size()));
 }
 
-QString RevealDataSource::pointLabelAt(int point) const {
-    if (point >= 0 && point < rowCount()) return formatPoint(point, pointValue(point));
-    return formatPoint(point);
+QString RevealDataSource::pointLabelAt(int row) const {
+    return formatPoint(row, pointValue(row));
 }
 
 QString RevealDataSource::formatPoint(int point, std::optional<int> value) {
     const long long n = value ? *value : point;
     if (n < 0) return {};
     return QLatin1Char('#') + QString::number(n + 1);
-}
-
-// ---- listeners ----------------------------------------------------------------------------
-
-int RevealDataSource::addListener(Listener listener) {
-    const int id = nextListener_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void RevealDataSource::removeListener(int id) {
-    for (auto& [lid, fn] : listeners_) {
-        if (lid == id) fn = nullptr;  // erased once no notification is running
-    }
-    if (notifying_ == 0) {
-        std::erase_if(listeners_, [](const auto& entry) { return !entry.second; });
-    }
-}
-
-void RevealDataSource::notify() {
-    ++notifying_;
-    // Listeners added meanwhile wait for the next change; removed ones are skipped.
-    const std::size_t count = listeners_.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!listeners_[k].second) continue;
-        const Listener fn = listeners_[k].second;
-        fn();
-    }
-    if (--notifying_ == 0) {
-        std::erase_if(listeners_, [](const auto& entry) { return !entry.second; });
-    }
 }
 
 }  // namespace vt

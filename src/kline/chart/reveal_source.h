@@ -9,12 +9,11 @@
 #include "kline/model/indicator_params.h"
 #include "kline/model/kline_bar.h"
 #include "kline/model/vt_period.h"
+#include "kline/view/data_source.h"
 
 #include <QString>
-#include <QStringView>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -67,12 +66,6 @@ enum VtSeries : int {
 };
 static_assert(kSeriesCount == 49);
 
-struct VtSeriesProperty {
-    QString key;
-    QString label;  // shown in legends; follows the parameters
-    int decimals = 2;
-};
-
 struct VtExtent {
     double firstClose = 0;
     double hi = 0;
@@ -82,13 +75,9 @@ struct VtExtent {
     int loRow = 0;
 };
 
-class RevealDataSource {
+class RevealDataSource : public ChartDataSource {
 public:
-    using Listener = std::function<void()>;
-
     RevealDataSource();
-    RevealDataSource(const RevealDataSource&) = delete;
-    RevealDataSource& operator=(const RevealDataSource&) = delete;
 
     // ---- state -------------------------------------------------------------------------
     const VtIndicatorParams& params() const { return indicators_.params(); }
@@ -107,7 +96,7 @@ public:
     // Close of the first revealed bar; 0 without revealed bars.
     double axisBase() const { return axisBase_; }
 
-    // ---- operations (each notifies when it changed anything) -----------------------------
+    // ---- operations (each notifies its listeners once when it changed anything) ----------
     // Replaces the revealed bars, in the given order.
     void reset(std::vector<KlineBar> bars);
     // Adds the bars beyond the last revealed index, sorted; returns how many.
@@ -118,21 +107,25 @@ public:
     void setExtraMetric(const std::optional<VtExtraMetric>& metric);
     void setMinuteDays(std::vector<bool> days);
 
-    // ---- rows ----------------------------------------------------------------------------
-    int rowCount() const { return static_cast<int>(view().size()); }
-    // The row's point value: its bar's game index (the last source bar's, for a merged row).
-    int pointValue(int row) const { return view()[static_cast<std::size_t>(row)].index; }
-    // The value of a series at a row as the chart draws it: none outside the rows, and none
-    // for a candle-group series at a row of another trend.
-    std::optional<double> valueAt(int series, int row) const;
-    std::optional<double> valueAt(QStringView key, int row) const;
+    // ---- rows, as the chart view reads them ------------------------------------------------
+    int rowCount() const override { return static_cast<int>(view().size()); }
+    int seriesCount() const override { return kSeriesCount; }
+    int indexOfKey(const QString& key) const override;
+    // The row's bar index (the last source bar's, for a merged row).
+    std::optional<int> pointValue(int row) const override;
+    // As the chart draws it: NaN outside the rows, and for a candle-group series at a row of
+    // another trend (so each row is drawn by exactly one candle graph).
+    double seriesValue(int column, int row) const override;
+    using ChartDataSource::seriesValue;
+    // "#" and the bar number; empty for warm-up rows.
+    QString pointLabelAt(int row) const override;
+
     // The row's stored value of a series (NaN outside).
     double storedValue(int series, int row) const;
     std::array<double, kSeriesCount> rowValues(int row) const;
 
-    const std::vector<VtSeriesProperty>& seriesProperties() const { return properties_; }
-    // Position of a series key; -1 for an unknown key.
-    static int seriesIndex(QStringView key);
+    // Keys, labels (following the parameters) and decimals of the 49 series.
+    const std::vector<ChartSeriesProperty>& seriesProperties() const { return properties_; }
 
     // ---- queries -------------------------------------------------------------------------
     const KlineBar* barAtRow(int row) const;
@@ -143,23 +136,19 @@ public:
     std::vector<int> minuteDayRows() const;
     bool minuteDotsVisible() const;
     QString dailyLabelOfRow(int row) const;
-    QString pointLabelAt(int point) const;
     // "#" and the bar number (index + 1) of `value` when given, else of `point`; empty for
     // negative numbers (warm-up rows are never labelled).
     static QString formatPoint(int point, std::optional<int> value = std::nullopt);
+    // Position of a series key; -1 for an unknown key.
+    static int seriesIndex(const QString& key);
     bool hasVolume() const { return hasVolume_; }
     int barCount() const { return rowCount() - warmupCount_; }
-
-    // ---- change notification (synchronous, once per change) ------------------------------
-    int addListener(Listener listener);
-    void removeListener(int id);
 
 private:
     void rebuildAll();
     void rebuildLabels();
     // Brings trends, the warm-up count and the indicators up to the rows from `row` on.
     void refreshFrom(std::size_t row);
-    void notify();
 
     std::vector<KlineBar> warmup_;
     std::vector<KlineBar> bars_;
@@ -172,10 +161,7 @@ private:
     std::vector<VtBarTrend> trends_;
     PeriodAggregator agg_;
     IndicatorSet indicators_;
-    std::vector<VtSeriesProperty> properties_;
-    std::vector<std::pair<int, Listener>> listeners_;
-    int nextListener_ = 1;
-    int notifying_ = 0;
+    std::vector<ChartSeriesProperty> properties_;
 };
 
 }  // namespace vt

@@ -3,9 +3,11 @@
 
 #include <QString>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace vt {
+
+namespace json {
+class Obj;
+}
 
 struct VtExtraMetric {
     QString key;
@@ -17,7 +19,7 @@ struct VtExtraMetric {
     bool additive() const { return key != QLatin1String("oi"); }
 
     // Strict: a value of the wrong kind fails with FormatError; missing keys take defaults.
-    static VtExtraMetric fromJson(const nlohmann::ordered_json& json);
+    static VtExtraMetric fromJson(const json::Obj& json);
 
     bool operator==(const VtExtraMetric&) const = default;
 };

@@ -18,18 +18,18 @@ std::array<int, kFieldCount> flatten(const VtIndicatorParams& p) {
 }
 
 // An optional sign and decimal digits that fit an int; nothing else (no blanks).
-std::optional<int> parseInt(QStringView piece) {
-    if (piece.isEmpty()) return std::nullopt;
+std::optional<int> parseInt(QStringView field) {
+    if (field.isEmpty()) return std::nullopt;
     qsizetype at = 0;
     bool negative = false;
-    if (piece[0] == u'+' || piece[0] == u'-') {
-        negative = piece[0] == u'-';
+    if (field[0] == u'+' || field[0] == u'-') {
+        negative = field[0] == u'-';
         at = 1;
     }
-    if (at == piece.size()) return std::nullopt;
+    if (at == field.size()) return std::nullopt;
     long long value = 0;
-    for (; at < piece.size(); ++at) {
-        const char16_t ch = piece[at].unicode();
+    for (; at < field.size(); ++at) {
+        const char16_t ch = field[at].unicode();
         if (ch < u'0' || ch > u'9') return std::nullopt;
         value = value * 10 + (ch - u'0');
         if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
@@ -74,11 +74,11 @@ QString VtIndicatorParams::encode() const {
 
 VtIndicatorParams VtIndicatorParams::decode(QStringView text) {
     if (text.isEmpty()) return defaults();
-    const auto pieces = text.split(u',');
-    if (pieces.size() != kFieldCount) return defaults();
+    const auto fields = text.split(u',');
+    if (fields.size() != kFieldCount) return defaults();
     std::array<int, kFieldCount> v{};
     for (int i = 0; i < kFieldCount; ++i) {
-        const auto parsed = parseInt(pieces[i]);
+        const auto parsed = parseInt(fields[i]);
         if (!parsed || *parsed < 1) return defaults();
         v[i] = *parsed;
     }

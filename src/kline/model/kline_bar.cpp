@@ -1,5 +1,7 @@
 #include "kline/model/kline_bar.h"
 
+#include "core/json/reader.h"
+
 #include <QHashFunctions>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,23 @@ nlohmann::ordered_json optionalJson(const std::optional<double>& v) {
 }
 
 }  // namespace
+
+// Keys are read in wire order, which is also the order the reader finds them fastest.
+KlineBar KlineBar::fromJson(const json::Obj& j) {
+    KlineBar b;
+    b.index = j.req<int>("i");
+    b.open = j.req<double>("o");
+    b.high = j.req<double>("h");
+    b.low = j.req<double>("l");
+    b.close = j.req<double>("c");
+    b.volume = j.opt<double>("v", 0);
+    b.amount = j.opt<double>("a", 0);
+    b.date = j.maybe<std::string>("d");
+    b.benchmark = j.maybe<double>("x");
+    b.groups = j.opt<int>("g", 0);
+    b.extra = j.maybe<double>("e");
+    return b;
+}
 
 nlohmann::ordered_json KlineBar::toJson() const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();

@@ -11,6 +11,10 @@
 
 namespace vt {
 
+namespace json {
+class Obj;
+}
+
 struct KlineBar {
     // Bits of `groups`; other bits mean nothing.
     static constexpr int kWeekStart = 1;
@@ -29,8 +33,8 @@ struct KlineBar {
     int groups = 0;
     std::optional<double> extra;  // value of the game's third metric
 
-    // Strict: a missing price or a value of the wrong kind fails with FormatError.
-    static KlineBar fromJson(const nlohmann::ordered_json& json);
+    // Strict: a missing price, or any value of the wrong kind, fails with FormatError.
+    static KlineBar fromJson(const json::Obj& json);
     // All eleven keys in wire order, nulls included.
     nlohmann::ordered_json toJson() const;
     // For logs: the type and every field.

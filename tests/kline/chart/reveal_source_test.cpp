@@ -69,9 +69,11 @@ TEST(RevealDataSource, StartsEmptyWithTheDefaultSeries) {
     EXPECT_EQ(p[kSeriesCandleFlatOpen + 1].label, "高");
     EXPECT_EQ(p[kSeriesVolumeFlat].key, "vf");
     EXPECT_EQ(p[kSeriesVolumeFlat].decimals, 0);
-    EXPECT_EQ(RevealDataSource::seriesIndex(u"bench"), kSeriesBench);
-    EXPECT_EQ(RevealDataSource::seriesIndex(u"nope"), -1);
-    EXPECT_EQ(s.valueAt(kSeriesClose, 0), std::nullopt);
+    EXPECT_EQ(s.seriesCount(), 49);
+    EXPECT_EQ(s.indexOfKey(QStringLiteral("bench")), kSeriesBench);
+    EXPECT_EQ(s.indexOfKey(QStringLiteral("nope")), -1);
+    EXPECT_TRUE(std::isnan(s.seriesValue(kSeriesClose, 0)));
+    EXPECT_EQ(s.pointValue(0), std::nullopt);
     EXPECT_EQ(s.viewRowOfBarIndex(3), 0);
     EXPECT_EQ(s.extentOf(0, 5), std::nullopt);
 }
@@ -84,6 +86,7 @@ TEST(RevealDataSource, LabelsRowsByBarNumberAndLeavesWarmupUnlabelled) {
     EXPECT_EQ(s.pointLabelAt(2), "#1");
     EXPECT_EQ(s.pointLabelAt(3), "#2");
     EXPECT_EQ(s.pointLabelAt(7), "#8");  // past the rows: the point itself
+    EXPECT_EQ(s.pointValue(2), 0);
     EXPECT_EQ(s.dailyLabelOfRow(3), "#2");
     EXPECT_EQ(s.dailyLabelOfRow(1), "");
     EXPECT_EQ(RevealDataSource::formatPoint(4, 9), "#10");
@@ -115,17 +118,18 @@ TEST(RevealDataSource, TrendsDecideCandleGroupsAndVolumeColours) {
     EXPECT_EQ(s.trends(), (std::vector<T>{T::flat, T::up, T::up, T::flat, T::down, T::down}));
     EXPECT_EQ(s.trendAt(9), T::flat);
 
-    EXPECT_EQ(s.valueAt(u"cuc", 1), 11);
-    EXPECT_EQ(s.valueAt(u"cuc", 4), std::nullopt);  // a down row draws in the down group only
-    EXPECT_EQ(s.valueAt(u"cdc", 4), 11);
-    EXPECT_EQ(s.valueAt(u"cfo", 3), 12);
+    const auto value = [&s](const char* key, int row) { return s.seriesValue(QString::fromLatin1(key), row); };
+    EXPECT_EQ(value("cuc", 1), 11);
+    EXPECT_TRUE(std::isnan(value("cuc", 4)));  // a down row draws in the down group only
+    EXPECT_EQ(value("cdc", 4), 11);
+    EXPECT_EQ(value("cfo", 3), 12);
     EXPECT_EQ(s.storedValue(kSeriesCandleUpOpen + 3, 4), 11);  // stored, though never drawn
-    EXPECT_EQ(s.valueAt(u"vu", 4), 0);
-    EXPECT_EQ(s.valueAt(u"vd", 4), 100);
-    EXPECT_EQ(s.valueAt(u"vf", 0), 100);
-    EXPECT_EQ(s.valueAt(u"vu", 1), 100);
-    EXPECT_EQ(s.valueAt(u"h", 1), 12);
-    EXPECT_EQ(s.valueAt(kSeriesCount, 1), std::nullopt);
+    EXPECT_EQ(value("vu", 4), 0);
+    EXPECT_EQ(value("vd", 4), 100);
+    EXPECT_EQ(value("vf", 0), 100);
+    EXPECT_EQ(value("vu", 1), 100);
+    EXPECT_EQ(value("h", 1), 12);
+    EXPECT_TRUE(std::isnan(s.seriesValue(kSeriesCount, 1)));
 }
 
 TEST(RevealDataSource, RowsCarryTheIndicatorsUnderTheirKeys) {
@@ -392,19 +396,33 @@ TEST(RevealDataSource, ExtentOfClampsAndSkipsGaps) {
     EXPECT_EQ(s.extentOf(2, 2), std::nullopt);  // only a missing high there
 }
 
-TEST(RevealDataSource, ListenersMayLeaveWhileBeingNotified) {
+// Value ranges for auto-scaling follow appends and resets (cached blocks of earlier rows
+// stay valid, changed ones are dropped).
+TEST(RevealDataSource, ValueRangesFollowTheRows) {
     RevealDataSource s;
-    int first = 0, second = 0;
-    int secondId = 0;
-    s.addListener([&] {
-        ++first;
-        s.removeListener(secondId);
-    });
-    secondId = s.addListener([&] { ++second; });
-    s.reset({bar(0, 1, 2)});
-    s.reset({bar(0, 1, 3)});
-    EXPECT_EQ(first, 2);
-    EXPECT_EQ(second, 0);
+    std::vector<KlineBar> bars;
+    for (int i = 0; i < 200; ++i) bars.push_back(bar(i, 10, 11));
+    s.reset(bars);
+    const std::vector<int> highs{kSeriesHigh};
+    EXPECT_EQ(s.valueRange(highs, 0, 199).max, 12);
+    auto spike = bar(200, 10, 50);
+    s.appendBars(std::span(&spike, 1));
+    EXPECT_EQ(s.valueRange(highs, 0, 200).max, 51);
+    EXPECT_EQ(s.valueRange(highs, 0, 199).max, 12);
+
+    // A growing week whose high rises within the same row.
+    RevealDataSource w;
+    w.setPeriod(VtPeriod::week);
+    std::vector<KlineBar> days;
+    // 64 rows (one whole block of the range cache); the last week has three days.
+    for (int i = 0; i < 318; ++i) days.push_back(bar(i, 10, 11));
+    w.reset(days);
+    const int last = w.rowCount() - 1;
+    EXPECT_EQ(w.valueRange(highs, 0, last).max, 12);
+    auto high = bar(318, 10, 70);
+    w.appendBars(std::span(&high, 1));
+    EXPECT_EQ(w.rowCount() - 1, last);  // the same, still growing, row
+    EXPECT_EQ(w.valueRange(highs, 0, last).max, 71);
 }
 
 // A bad bar leaves a gap in the lines, not the end of them.

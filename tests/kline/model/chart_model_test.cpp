@@ -5,6 +5,7 @@
 #include "kline/model/vt_period.h"
 
 #include "core/errors.h"
+#include "core/json/reader.h"
 
 #include <QHash>
 
@@ -80,7 +81,7 @@ TEST(IndicatorParams, AnyBadTextGivesTheDefaults) {
              "",
              "5,10,20,5,10,20,20,6,12,9,14,14,14,6,12,24,12,26",       // 18
              "5,10,20,5,10,20,20,6,12,9,14,14,14,6,12,24,12,26,9,9",   // 20
-             "5,10,20,5,10,20,20,6,12,9,14,14,14,6,12,24,12,,9",       // empty piece
+             "5,10,20,5,10,20,20,6,12,9,14,14,14,6,12,24,12,,9",       // empty field
              "5,10,20,5,10,20,20,6,12,9,14,14,14,6,12,24,12,26,0",     // zero
              "5,10,20,5,10,20,20,6,12,-9,14,14,14,6,12,24,12,26,9",    // negative
              "5,10,20,5,10,20,20,6,12,9a,14,14,14,6,12,24,12,26,9",    // a letter
@@ -162,6 +163,65 @@ TEST(KlineBar, WritesElevenKeysInOrder) {
     EXPECT_TRUE(k.at("d").is_null());
     EXPECT_TRUE(k.at("x").is_null());
     EXPECT_TRUE(k.at("e").is_null());
+}
+
+KlineBar readBar(const char* text) {
+    const auto doc = json::parse(text);
+    return KlineBar::fromJson(json::Obj(doc));
+}
+
+TEST(KlineBar, ReadsTheWireForm) {
+    const KlineBar full = readBar(
+        R"({"i":3,"o":10,"h":11.5,"l":9.25,"c":10.75,"v":12000,"a":130000.5,"d":"2024-05-06","x":3100.25,"g":3,"e":42})");
+    EXPECT_EQ(full, sampleBar());
+    EXPECT_EQ(readBar(sampleBar().toJson().dump().c_str()), sampleBar());
+
+    // Optional keys missing or null; integers truncated; reals where ints are expected.
+    const KlineBar bare = readBar(R"({"i":-4.9,"o":1,"h":2,"l":0.5,"c":1.5,"d":null,"x":null,"g":4.7})");
+    EXPECT_EQ(bare.index, -4);
+    EXPECT_EQ(bare.volume, 0);
+    EXPECT_EQ(bare.amount, 0);
+    EXPECT_EQ(bare.date, std::nullopt);
+    EXPECT_EQ(bare.benchmark, std::nullopt);
+    EXPECT_EQ(bare.groups, 4);
+    EXPECT_EQ(bare.extra, std::nullopt);
+    EXPECT_EQ(readBar(R"({"i":0,"o":1,"h":1,"l":1,"c":1,"g":8})").groups, 8);  // kept; no bit of ours
+}
+
+TEST(KlineBar, RejectsMissingPricesAndWrongKinds) {
+    for (const char* text : {
+             R"({"o":1,"h":1,"l":1,"c":1})",
+             R"({"i":0,"h":1,"l":1,"c":1})",
+             R"({"i":0,"o":1,"h":1,"l":1})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":null})",
+             R"({"i":"0","o":1,"h":1,"l":1,"c":1})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":"1"})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":1,"v":"9"})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":1,"a":true})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":1,"d":20240506})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":1,"x":[1]})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":1,"g":"3"})",
+             R"({"i":0,"o":1,"h":1,"l":1,"c":1,"e":{}})",
+         }) {
+        EXPECT_THROW(readBar(text), FormatError) << text;
+    }
+}
+
+TEST(ExtraMetric, ReadsWithDefaults) {
+    const auto read = [](const char* text) {
+        const auto doc = json::parse(text);
+        return VtExtraMetric::fromJson(json::Obj(doc));
+    };
+    const auto oi = read(R"({"key":"oi"})");
+    EXPECT_EQ(oi, (VtExtraMetric{QStringLiteral("oi"), QString(), QString(), 2}));
+    EXPECT_FALSE(oi.additive());
+    const auto empty = read("{}");
+    EXPECT_EQ(empty.key, "");
+    EXPECT_TRUE(empty.additive());
+    EXPECT_EQ(read(R"({"key":"turnover","label":"换手率","unit":"%","precision":1.9})"),
+              (VtExtraMetric{QStringLiteral("turnover"), QStringLiteral("换手率"), QStringLiteral("%"), 1}));
+    EXPECT_THROW(read(R"({"key":1})"), FormatError);
+    EXPECT_THROW(read(R"({"precision":"2"})"), FormatError);
 }
 
 }  // namespace
