@@ -3,6 +3,9 @@
 // current period, every indicator over those rows, and each row laid out under fixed series
 // keys for the graphs, legends and readouts.
 
+// Qt's std::hash<QString> must be seen before the view's key map uses it.
+#include <QHashFunctions>
+
 #include "kline/engine/indicators.h"
 #include "kline/engine/period_agg.h"
 #include "kline/model/extra_metric.h"

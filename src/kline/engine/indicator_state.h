@@ -208,6 +208,7 @@ private:
         }
     }
 
+    template <bool BiasA, bool BiasB>
     friend void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, std::size_t from,
                             std::size_t to, double* outA, double* outB);
 
@@ -329,45 +330,6 @@ public:
 private:
     WindowSums<false> w_;
 };
-
-// Two moving means of one input over positions from … to − 1, all past both windows'
-// first fill and all finite: the steady part of push for two windows at once, each lane
-// doing exactly what push does.
-inline void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, std::size_t from,
-                        std::size_t to, double* outA, double* outB) {
-    simd::V2 s1{a.s1_, b.s1_};
-    simd::V2 pivot{a.pivot_, b.pivot_};
-    const simd::V2 inv{a.inv_, b.inv_};
-    const std::size_t na = static_cast<std::size_t>(a.n_), nb = static_cast<std::size_t>(b.n_);
-    int untilA = a.untilRebuild_, untilB = b.untilRebuild_;
-    for (std::size_t i = from; i < to; ++i) {
-        const double in = x[i];
-        s1 += simd::splat(in) - simd::V2{x[i - na], x[i - nb]};
-        --untilA;
-        --untilB;
-        if ((untilA == 0) | (untilB == 0)) [[unlikely]] {
-            a.s1_ = s1[0];
-            b.s1_ = s1[1];
-            if (untilA == 0) {
-                untilA = a.rebuildEvery_;
-                a.rebuild<false>(x, i, in);
-            }
-            if (untilB == 0) {
-                untilB = b.rebuildEvery_;
-                b.rebuild<false>(x, i, in);
-            }
-            s1 = simd::V2{a.s1_, b.s1_};
-            pivot = simd::V2{a.pivot_, b.pivot_};
-        }
-        const simd::V2 m = pivot + s1 * inv;
-        outA[i] = m[0];
-        outB[i] = m[1];
-    }
-    a.s1_ = s1[0];
-    b.s1_ = s1[1];
-    a.untilRebuild_ = untilA;
-    b.untilRebuild_ = untilB;
-}
 
 // Exponential moving averages of one input, one period per lane.
 template <class T>
@@ -828,6 +790,52 @@ public:
 private:
     MaState ma_;
 };
+
+// Two moving means of one input over positions from … to − 1, all past both windows'
+// first fill and all finite: the steady part of push for two windows at once, each lane
+// doing exactly what push does. A lane marked Bias is finished into the bias on the way.
+template <bool BiasA, bool BiasB>
+void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, std::size_t from, std::size_t to,
+                 double* outA, double* outB) {
+    simd::V2 s1{a.s1_, b.s1_};
+    simd::V2 pivot{a.pivot_, b.pivot_};
+    const simd::V2 inv{a.inv_, b.inv_};
+    const std::size_t na = static_cast<std::size_t>(a.n_), nb = static_cast<std::size_t>(b.n_);
+    int untilA = a.untilRebuild_, untilB = b.untilRebuild_;
+    for (std::size_t i = from; i < to; ++i) {
+        const double in = x[i];
+        s1 += simd::splat(in) - simd::V2{x[i - na], x[i - nb]};
+        --untilA;
+        --untilB;
+        if ((untilA == 0) | (untilB == 0)) [[unlikely]] {
+            a.s1_ = s1[0];
+            b.s1_ = s1[1];
+            if (untilA == 0) {
+                untilA = a.rebuildEvery_;
+                a.rebuild<false>(x, i, in);
+            }
+            if (untilB == 0) {
+                untilB = b.rebuildEvery_;
+                b.rebuild<false>(x, i, in);
+            }
+            s1 = simd::V2{a.s1_, b.s1_};
+            pivot = simd::V2{a.pivot_, b.pivot_};
+        }
+        const simd::V2 m = pivot + s1 * inv;
+        if constexpr (BiasA || BiasB) {
+            const simd::V2 bias = BiasState::finish(simd::splat(in), m);
+            outA[i] = BiasA ? bias[0] : m[0];
+            outB[i] = BiasB ? bias[1] : m[1];
+        } else {
+            outA[i] = m[0];
+            outB[i] = m[1];
+        }
+    }
+    a.s1_ = s1[0];
+    b.s1_ = s1[1];
+    a.untilRebuild_ = untilA;
+    b.untilRebuild_ = untilB;
+}
 
 class WilliamsRState {
 public:

@@ -1,6 +1,7 @@
 #include "kline/engine/indicators.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vt {
 
@@ -346,12 +347,6 @@ void put(double* p, std::size_t i, T v) {
     }
 }
 
-void finishBias(const double* x, double* meanThenValue, std::size_t from, std::size_t to) {
-    finishColumns(from, to, [&](std::size_t i, auto tag) {
-        using T = decltype(tag);
-        put(meanThenValue, i, detail::BiasState::finish(at<T>(x, i), at<T>(meanThenValue, i)));
-    });
-}
 
 // One window per loop: each is a single short chain, and a shared loop only ran out of
 // registers.
@@ -370,6 +365,8 @@ void IndicatorSet::advanceCloseWindows(std::size_t from, std::size_t to) {
     // Three pairs of means: {ma0, ma1}, {ma2, bias0}, {bias1, bias2}. Biases keep their mean
     // and are finished afterwards.
     const auto pair = [&](auto& stateA, auto& stateB, double* outA, double* outB) {
+        using A = std::decay_t<decltype(stateA)>;
+        using B = std::decay_t<decltype(stateB)>;
         auto a = stateA;
         auto b = stateB;
         const int na = a.window().length(), nb = b.window().length();
@@ -378,23 +375,26 @@ void IndicatorSet::advanceCloseWindows(std::size_t from, std::size_t to) {
             // Single pushes until both windows have filled once, then the pair.
             const std::size_t warm = std::min(to, static_cast<std::size_t>(std::max(na, nb)));
             for (; i < warm; ++i) {
-                outA[i] = a.template mean<false>(c, i);
-                outB[i] = b.template mean<false>(c, i);
+                outA[i] = a.template push<false>(c, i);
+                outB[i] = b.template push<false>(c, i);
             }
-            if (i < to) detail::runMeanPair(a.window(), b.window(), c, i, to, outA, outB);
+            if (i < to) {
+                detail::runMeanPair<std::is_same_v<A, detail::BiasState>, std::is_same_v<B, detail::BiasState>>(
+                    a.window(), b.window(), c, i, to, outA, outB);
+            }
         } else {
             for (; i < to; ++i) {
-                outA[i] = a.template mean<Checked>(c, i);
-                outB[i] = b.template mean<Checked>(c, i);
+                outA[i] = a.template push<Checked>(c, i);
+                outB[i] = b.template push<Checked>(c, i);
             }
         }
         stateA = a;
         stateB = b;
     };
+    // Moving averages and the biases' averages, two windows at a time.
     pair(state_.ma[0], state_.ma[1], out_.ma[0].data(), out_.ma[1].data());
     pair(state_.ma[2], state_.bias[0], out_.ma[2].data(), out_.bias[0].data());
     pair(state_.bias[1], state_.bias[2], out_.bias[1].data(), out_.bias[2].data());
-    for (auto& b : out_.bias) finishBias(c, b.data(), from, to);
     // Bollinger: mean and variance along the series, the square root and bands after.
     auto bb = state_.boll;
     double* ou = out_.bollUpper.data();

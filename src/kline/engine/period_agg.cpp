@@ -1,6 +1,7 @@
 #include "kline/engine/period_agg.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vt {
 
@@ -11,31 +12,34 @@ const KlineBar& rawAt(std::span<const KlineBar> first, std::span<const KlineBar>
 }
 
 // A merged extreme starts from the first bar's value; a later finite value replaces a bound
-// that is not finite or lies beyond it. So one bad bar cannot hide a group's range. (With
-// both finite this is a plain max / min, which compiles without a branch: whether a day
-// makes a new high is a coin toss.)
+// that is not finite or lies beyond it. So one bad bar cannot hide a group's range. (The
+// usual case, both finite, is a plain max / min and compiles without a branch: whether a
+// day makes a new high is a coin toss.)
 void widenHigh(double& bound, double value) {
-    if (std::isfinite(value) && std::isfinite(bound)) [[likely]] {
-        bound = std::max(bound, value);
-    } else if (std::isfinite(value)) {
-        bound = value;
-    }
+    if (std::isfinite(value) && (!std::isfinite(bound) || value > bound)) bound = value;
 }
 
 void widenLow(double& bound, double value) {
-    if (std::isfinite(value) && std::isfinite(bound)) [[likely]] {
-        bound = std::min(bound, value);
-    } else if (std::isfinite(value)) {
-        bound = value;
-    }
+    if (std::isfinite(value) && (!std::isfinite(bound) || value < bound)) bound = value;
 }
 
-void mergeInto(KlineBar& row, const KlineBar& bar, bool additive) {
-    widenHigh(row.high, bar.high);
-    widenLow(row.low, bar.low);
-    row.volume += bar.volume;
-    row.amount += bar.amount;
-    if (bar.extra) row.extra = additive && row.extra ? *row.extra + *bar.extra : *bar.extra;
+// Index, close, date and benchmark come from the row's last bar; the running values are
+// written back.
+void closeRow(std::vector<KlineBar>& rows, std::vector<RowSpan>& spans, const PeriodAggregator::OpenRow& open,
+              std::span<const KlineBar> first, std::span<const KlineBar> second) {
+    KlineBar& r = rows.back();
+    const KlineBar& last = rawAt(first, second, open.last);
+    r.date = last.date;
+    if (open.last == open.first) return;
+    r.index = last.index;
+    r.close = last.close;
+    r.benchmark = last.benchmark;
+    r.high = open.high;
+    r.low = open.low;
+    r.volume = open.volume;
+    r.amount = open.amount;
+    r.extra = open.extra;
+    spans.back().last = static_cast<int>(open.last);
 }
 
 // Grows by doubling, so that feeding one bar at a time stays O(1) amortised.
@@ -86,27 +90,63 @@ AggregateResult PeriodAggregator::release() {
     return out;
 }
 
-inline bool PeriodAggregator::startsGroup(std::size_t position, const KlineBar& bar) {
-    const bool flagged = (bar.groups & flag_) != 0;
-    if (minutes_) {
-        // Counting restarts with every trading day, so groups never cross one.
-        if (flagSeen_) counter_ = (position == 0 || flagged) ? 0 : counter_ + 1;
-        const std::size_t count = flagSeen_ ? static_cast<std::size_t>(counter_) : position;
-        return position == 0 || count % perGroup_ == 0;
+// Positions fed_ … total − 1 into the rows. `phase` counts bars since the last point a
+// group may start at (the start of the data, or the last day start), wrapped at the group
+// length; phaseIn is its value for the position before fed_.
+template <PeriodAggregator::GroupRule Rule>
+void PeriodAggregator::mergeRange(std::span<const KlineBar> first, std::span<const KlineBar> second, std::size_t total,
+                                  OpenRow& openRow, std::size_t phaseIn, std::size_t& phaseOut) {
+    // Members in locals: the row-map stores below could otherwise alias them.
+    const std::size_t split = first.size();
+    const KlineBar* firstData = first.data();
+    const KlineBar* secondData = second.data();
+    const int flag = flag_;
+    const std::size_t perGroup = static_cast<std::size_t>(perGroup_);
+    const bool additive = additive_;
+    int* toRow = rawToRow_.data();
+    OpenRow open = openRow;
+    bool clean = std::isfinite(open.high) && std::isfinite(open.low);  // both bounds usable
+    std::size_t phase = phaseIn;
+    int row = static_cast<int>(rows_.size()) - 1;
+    for (std::size_t p = fed_; p < total; ++p) {
+        const KlineBar& bar = p < split ? firstData[p] : secondData[p - split];
+        bool starts;
+        if constexpr (Rule == GroupRule::byFlag) {
+            starts = p == 0 || (bar.groups & flag) != 0;
+        } else {
+            phase = (p > 0 && phase + 1 < perGroup) ? phase + 1 : 0;
+            if constexpr (Rule == GroupRule::byDay) {
+                if ((bar.groups & flag) != 0) phase = 0;  // groups never cross a day start
+            }
+            starts = p == 0 || phase == 0;
+        }
+        if (starts) {
+            if (row >= 0) closeRow(rows_, spans_, open, first, second);
+            // Everything but the date, which closeRow takes from the last bar.
+            rows_.push_back(KlineBar{bar.index, bar.open, bar.high, bar.low, bar.close, bar.volume, bar.amount,
+                                     std::nullopt, bar.benchmark, bar.groups, bar.extra});
+            spans_.push_back({static_cast<int>(p), static_cast<int>(p)});
+            open = {bar.high, bar.low, bar.volume, bar.amount, bar.extra, p, p};
+            clean = std::isfinite(open.high) && std::isfinite(open.low);
+            ++row;
+        } else {
+            if (clean && std::isfinite(bar.high) && std::isfinite(bar.low)) [[likely]] {
+                open.high = std::max(open.high, bar.high);
+                open.low = std::min(open.low, bar.low);
+            } else {
+                widenHigh(open.high, bar.high);
+                widenLow(open.low, bar.low);
+                clean = std::isfinite(open.high) && std::isfinite(open.low);
+            }
+            open.volume += bar.volume;
+            open.amount += bar.amount;
+            if (bar.extra) open.extra = additive && open.extra ? *open.extra + *bar.extra : *bar.extra;
+            open.last = p;
+        }
+        toRow[p] = row;
     }
-    return position == 0 || (flagSeen_ ? flagged : position % perGroup_ == 0);
-}
-
-// The last row takes index, close, date and benchmark from its last bar; copying the date
-// once per row rather than once per bar keeps merging cheap.
-inline void PeriodAggregator::finishRow(std::span<const KlineBar> first, std::span<const KlineBar> second) {
-    if (rows_.empty()) return;
-    KlineBar& row = rows_.back();
-    const KlineBar& last = rawAt(first, second, static_cast<std::size_t>(spans_.back().last));
-    row.index = last.index;
-    row.close = last.close;
-    row.date = last.date;
-    row.benchmark = last.benchmark;
+    openRow = open;
+    phaseOut = phase;
 }
 
 std::size_t PeriodAggregator::feed(std::span<const KlineBar> first, std::span<const KlineBar> second) {
@@ -145,27 +185,33 @@ std::size_t PeriodAggregator::feed(std::span<const KlineBar> first, std::span<co
     reserveGrowing(rows_, expected);
     reserveGrowing(spans_, expected);
     reserveGrowing(rawToRow_, total);
-    int lastRow = static_cast<int>(rows_.size()) - 1;
-    const auto take = [&](std::span<const KlineBar> part, std::size_t offset) {
-        for (std::size_t k = fed_ > offset ? fed_ - offset : 0; k < part.size(); ++k) {
-            const KlineBar& bar = part[k];
-            const std::size_t p = offset + k;
-            if (startsGroup(p, bar)) {
-                finishRow(first, second);
-                rows_.push_back(bar);
-                spans_.push_back({static_cast<int>(p), static_cast<int>(p)});
-                ++lastRow;
-            } else {
-                mergeInto(rows_.back(), bar, additive_);
-                spans_.back().last = static_cast<int>(p);
-                changed = std::min(changed, static_cast<std::size_t>(lastRow));
-            }
-            rawToRow_.push_back(lastRow);
-        }
-    };
-    take(first, 0);
-    take(second, first.size());
-    finishRow(first, second);
+    rawToRow_.resize(total);  // every new position is written below
+
+    // The open (last) row's running values stay in locals while bars join it and are
+    // written once when it closes: no round trip through memory per bar.
+    const std::size_t rowsBefore = rows_.size();
+    const int lastBefore = rowsBefore > 0 ? spans_.back().last : -1;
+    OpenRow open;
+    if (rowsBefore > 0) {
+        const KlineBar& r = rows_.back();
+        open = {r.high, r.low, r.volume, r.amount, r.extra, static_cast<std::size_t>(spans_.back().first),
+                static_cast<std::size_t>(spans_.back().last)};
+    }
+    const std::size_t phaseIn = (minutes_ && flagSeen_) ? static_cast<std::size_t>(counter_)
+                                : fed_ == 0                ? 0
+                                                           : (fed_ - 1) % static_cast<std::size_t>(perGroup_);
+    std::size_t phaseOut = 0;
+    if (flagSeen_ && !minutes_) {
+        mergeRange<GroupRule::byFlag>(first, second, total, open, phaseIn, phaseOut);
+    } else if (flagSeen_) {
+        mergeRange<GroupRule::byDay>(first, second, total, open, phaseIn, phaseOut);
+    } else {
+        mergeRange<GroupRule::byCount>(first, second, total, open, phaseIn, phaseOut);
+    }
+    counter_ = static_cast<int>(phaseOut);
+    if (!rows_.empty()) closeRow(rows_, spans_, open, first, second);
+    // The only row before the new ones that can change is the one that was open.
+    if (rowsBefore > 0 && spans_[rowsBefore - 1].last != lastBefore) changed = std::min(changed, rowsBefore - 1);
     fed_ = total;
     return changed;
 }

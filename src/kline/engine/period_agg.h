@@ -5,6 +5,7 @@
 #include "kline/model/vt_period.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,9 +50,18 @@ public:
     const std::vector<RowSpan>& spans() const { return spans_; }
     const std::vector<int>& rawToRow() const { return rawToRow_; }
 
+    // The running values of the row that bars are still joining.
+    struct OpenRow {
+        double high = 0, low = 0, volume = 0, amount = 0;
+        std::optional<double> extra;
+        std::size_t first = 0, last = 0;
+    };
+
 private:
-    bool startsGroup(std::size_t position, const KlineBar& bar);
-    void finishRow(std::span<const KlineBar> first, std::span<const KlineBar> second);
+    enum class GroupRule { byFlag, byCount, byDay };
+    template <GroupRule Rule>
+    void mergeRange(std::span<const KlineBar> first, std::span<const KlineBar> second, std::size_t total,
+                    OpenRow& open, std::size_t phaseIn, std::size_t& phaseOut);
 
     VtPeriod period_ = VtPeriod::day;
     bool additive_ = true;
@@ -60,7 +70,7 @@ private:
     int flag_ = 0;      // the group bit that decides starts when any bar carries it
     int perGroup_ = 1;  // group length without flags
     bool flagSeen_ = false;
-    int counter_ = 0;  // bars since the last day start (minute periods)
+    int counter_ = 0;  // bars since the last day start, wrapped at the group length
     std::size_t fed_ = 0;
     std::vector<KlineBar> rows_;
     std::vector<RowSpan> spans_;

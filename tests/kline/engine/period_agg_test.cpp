@@ -152,17 +152,11 @@ TEST(PeriodAggregation, FollowsTheCalendarAcrossYearAndMonthEnds) {
 }
 
 // Feeding in steps gives what one pass gives, and says which rows changed.
-TEST(PeriodAggregation, FeedingInStepsMatchesOnePass) {
-    const auto p = test::randomPrices(120, 5);
-    auto bars = test::barsOf(p, -30);
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        if (i % 7 == 2) bars[i].groups |= KlineBar::kWeekStart;
-        if (i % 23 == 4) bars[i].groups |= KlineBar::kMonthStart | KlineBar::kDayStart;
-        if (i % 3 == 0) bars[i].extra = static_cast<double>(i);
-    }
+void expectStepsMatchOnePass(const std::vector<KlineBar>& bars, const std::string& what) {
     const std::span<const KlineBar> all(bars);
     for (VtPeriod period : vtEnumValues<VtPeriod>()) {
         for (std::size_t warm : {0u, 30u}) {
+            const std::string tag = what + " " + vtName(period).toStdString() + " warm " + std::to_string(warm);
             const auto expected = aggregate(bars, period, false);
             PeriodAggregator agg(period, false);
             std::size_t fed = warm;
@@ -173,21 +167,33 @@ TEST(PeriodAggregation, FeedingInStepsMatchesOnePass) {
                     fed = std::min(bars.size(), fed + step);
                     const std::size_t changed = agg.feed(all.first(warm), all.subspan(warm, fed - warm));
                     // Rows before the reported one are untouched.
-                    for (std::size_t r = 0; r < changed && r < before.size(); ++r) ASSERT_EQ(agg.rows()[r], before[r]);
+                    for (std::size_t r = 0; r < changed && r < before.size(); ++r) ASSERT_EQ(agg.rows()[r], before[r]) << tag;
                     before = agg.rows();
                     if (fed % 40 == 0) break;
                 }
             }
-            EXPECT_EQ(agg.rows(), expected.bars) << vtName(period).toStdString() << " warm " << warm;
-            EXPECT_EQ(agg.spans(), expected.spans);
+            EXPECT_EQ(agg.rows(), expected.bars) << tag;
+            EXPECT_EQ(agg.spans(), expected.spans) << tag;
             ASSERT_EQ(agg.rawToRow().size(), bars.size());
             for (std::size_t r = 0; r < expected.spans.size(); ++r) {
-                for (int p2 = expected.spans[r].first; p2 <= expected.spans[r].last; ++p2) {
-                    EXPECT_EQ(agg.rawToRow()[static_cast<std::size_t>(p2)], static_cast<int>(r));
+                for (int p = expected.spans[r].first; p <= expected.spans[r].last; ++p) {
+                    EXPECT_EQ(agg.rawToRow()[static_cast<std::size_t>(p)], static_cast<int>(r)) << tag;
                 }
             }
         }
     }
+}
+
+TEST(PeriodAggregation, FeedingInStepsMatchesOnePass) {
+    const auto p = test::randomPrices(120, 5);
+    auto flagged = test::barsOf(p, -30);
+    for (std::size_t i = 0; i < flagged.size(); ++i) {
+        if (i % 7 == 2) flagged[i].groups |= KlineBar::kWeekStart;
+        if (i % 23 == 4) flagged[i].groups |= KlineBar::kMonthStart | KlineBar::kDayStart;
+        if (i % 3 == 0) flagged[i].extra = static_cast<double>(i);
+    }
+    expectStepsMatchOnePass(flagged, "flags");
+    expectStepsMatchOnePass(test::barsOf(p, -30), "by count");
 }
 
 // The first flag changes the rule for every bar already fed.
