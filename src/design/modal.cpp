@@ -187,6 +187,12 @@ void VtModalRoute::close(const QVariant& result) {
     });
 }
 
+bool VtModalRoute::event(QEvent* e) {
+    // Content whose size hint changed (a phase with more lines) is placed again.
+    if (e->type() == QEvent::LayoutRequest) relayout();
+    return QWidget::event(e);
+}
+
 void VtModalRoute::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QColor c = kBarrier;
