@@ -35,7 +35,8 @@ QString param(const VtRouteMatch& m, const char* name) { return m.params.value(Q
 
 std::vector<VtRouteDef> vtAppRoutes() {
     return {
-        {QStringLiteral("/login"), plain<LoginPage>()},
+        {QStringLiteral("/login"),
+         [](const VtRouteMatch& m) -> QWidget* { return new LoginPage(m.query.value(QStringLiteral("from"))); }},
         {QStringLiteral("/"), plain<HomePage>()},
         {QStringLiteral("/learn"), plain<LearnPage>()},
         {QStringLiteral("/learn/review"), plain<LearnReviewPage>()},
