@@ -26,11 +26,16 @@ function(vt_pch target)
   target_precompile_headers(${target} PRIVATE ${VT_PCH_HEADERS})
 endfunction()
 
-# One test executable per folder under tests/: every .cpp below it.
-#   vt_test_area(NAME <name> LABELS <unit|widget|integration> [LIBS ...] [PROPERTIES ...])
+# Test programs share one precompiled header (gtest, QtTest and the Qt basics).
+set(VT_TEST_PCH_HEADERS ${VT_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtTest/QSignalSpy>)
+
+# One test executable per folder under tests/: every .cpp below it. The folder's
+# CMakeLists.txt is included from tests/ (not added as a subdirectory) so every test
+# program is built with the same definitions and can reuse one precompiled header.
+#   vt_test_area(NAME <name> LABELS <unit|widget|integration> [LIBS ...])
 function(vt_test_area)
   cmake_parse_arguments(A "" "NAME" "LABELS;LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -38,7 +43,12 @@ function(vt_test_area)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE vt_test_support ${A_LIBS})
   vt_warnings(${exe})
-  vt_pch(${exe})
+  if(A_LIBS)
+    # Extra libraries bring their own definitions, which a shared header would not match.
+    target_precompile_headers(${exe} PRIVATE ${VT_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${exe} REUSE_FROM vt_test_support)
+  endif()
   add_test(NAME ${A_NAME} COMMAND ${exe} --gtest_shuffle=0)
   set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
