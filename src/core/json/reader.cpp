@@ -2,21 +2,28 @@
 
 #include "core/errors.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace vt::json {
 
 namespace detail {
 
+// Runs once for every list element read, so it builds the text in one go.
 std::string Where::str() const {
-    std::string s(parent);
+    char digits[24];
+    std::size_t n = 0;
+    if (index != npos) n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+    std::string s;
+    s.reserve(parent.size() + key.size() + n + 2);
+    s.append(parent);
     if (index != npos) {
         s += '[';
-        s += std::to_string(index);
+        s.append(digits, n);
         s += ']';
     } else if (!key.empty()) {
         if (!s.empty()) s += '.';
-        s += key;
+        s.append(key);
     }
     return s;
 }
