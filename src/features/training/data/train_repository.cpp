@@ -1,0 +1,309 @@
+#include "features/training/data/train_repository.h"
+
+#include "core/json/reader.h"
+#include "core/net/api_client.h"
+#include "core/net/api_path.h"
+#include "features/lobby/model/history_feed.h"
+#include "features/lobby/model/train_suggestion.h"
+#include "features/training/model/catalog.h"
+#include "features/training/model/session_record.h"
+#include "features/training/model/session_review.h"
+#include "features/training/model/session_view.h"
+#include "features/training/model/train_mode.h"
+#include "features/training/model/train_week.h"
+
+namespace vt {
+
+namespace {
+
+using json::Json;
+
+const QString kTrain = QStringLiteral("/api/train");
+
+// Every id reaches the path checked and percent-encoded as one segment.
+QString sessionPath(const QString& id, const QString& tail = {}) {
+    return kTrain + QStringLiteral("/sessions/") + pathSegment(id) + tail;
+}
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+Json text(const std::optional<QString>& s) { return s ? Json(utf8(*s)) : Json(nullptr); }
+Json number(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// The reply's "items": absent is empty, anything but a list of objects fails.
+template <class F>
+auto itemsOf(const Json& reply, std::string_view key, F fn) {
+    return json::Obj(reply).list(key, fn);
+}
+
+}  // namespace
+
+TrainRepository::TrainRepository(std::shared_ptr<ApiClient> client) : client_(std::move(client)) {}
+
+// ---- games ----
+
+QCoro::Task<SessionView> TrainRepository::getSession(QString id) const {
+    const auto client = client_;
+    const Json reply = co_await client->get(sessionPath(id));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionView> TrainRepository::open(QString mode, bool resumeActive, OpenOptions options) const {
+    const auto client = client_;
+    Json body = Json::object();
+    body["mode"] = utf8(mode);
+    body["initial_cash"] = 100000.0;
+    body["resume_active"] = resumeActive;
+    if (options.parkActive) body["park_active"] = true;
+    if (options.daily) body["daily"] = true;
+    if (options.redraw) body["redraw"] = true;
+    if (options.strategyId) body["strategy_id"] = utf8(*options.strategyId);
+    if (options.pattern) body["pattern"] = utf8(*options.pattern);
+    if (options.goal) body["goal"] = utf8(*options.goal);
+    if (options.filters) {
+        const Json f = options.filters->toJson();
+        for (auto it = f.begin(); it != f.end(); ++it) body[it.key()] = it.value();
+    }
+    const Json reply = co_await client->post(kTrain + QStringLiteral("/sessions"), std::move(body));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionView> TrainRepository::createRedrawSession(QString mode, std::optional<TrainFilters> filters,
+                                                              std::optional<QString> pattern,
+                                                              std::optional<QString> goal) const {
+    OpenOptions o;
+    o.redraw = true;
+    o.filters = std::move(filters);
+    o.pattern = std::move(pattern);
+    o.goal = std::move(goal);
+    return open(std::move(mode), false, std::move(o));
+}
+
+QCoro::Task<SessionView> TrainRepository::createStrategyRedrawSession(QString mode, std::optional<TrainFilters> filters,
+                                                                      std::optional<QString> pattern,
+                                                                      std::optional<QString> goal,
+                                                                      QString strategyId) const {
+    OpenOptions o;
+    o.redraw = true;
+    o.filters = std::move(filters);
+    o.pattern = std::move(pattern);
+    o.goal = std::move(goal);
+    o.strategyId = std::move(strategyId);
+    return open(std::move(mode), false, std::move(o));
+}
+
+QCoro::Task<SessionView> TrainRepository::createDailySession(QString mode) const {
+    OpenOptions o;
+    o.parkActive = true;
+    o.daily = true;
+    return open(std::move(mode), false, std::move(o));
+}
+
+QCoro::Task<SessionView> TrainRepository::step(QString id, int n) const {
+    const auto client = client_;
+    Json body = Json::object();
+    body["steps"] = n;
+    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/step")), std::move(body));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionView> TrainRepository::order(QString id, OrderRequest request) const {
+    const auto client = client_;
+    Json body = Json::object();
+    body["side"] = utf8(request.side);
+    if (request.qty) body["qty"] = *request.qty;
+    if (request.pct) body["pct"] = *request.pct;
+    if (request.reason) body["reason"] = utf8(*request.reason);
+    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/order")), std::move(body));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionView> TrainRepository::setBracket(QString id, std::optional<double> stopLoss,
+                                                     std::optional<double> takeProfit) const {
+    const auto client = client_;
+    Json body = Json::object();
+    body["take_profit"] = number(takeProfit);
+    body["stop_loss"] = number(stopLoss);
+    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/bracket")), std::move(body));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionView> TrainRepository::finish(QString id) const {
+    const auto client = client_;
+    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/finish")));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionView> TrainRepository::replay(QString id) const {
+    const auto client = client_;
+    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/replay")));
+    co_return SessionView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<SessionReview> TrainRepository::review(QString id) const {
+    const auto client = client_;
+    const Json reply = co_await client->get(sessionPath(id, QStringLiteral("/review")));
+    co_return SessionReview::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<DataRecipeView> TrainRepository::dataRecipe(QString id) const {
+    const auto client = client_;
+    const Json reply = co_await client->get(sessionPath(id, QStringLiteral("/data-recipe")));
+    co_return DataRecipeView::fromJson(reply);
+}
+
+QCoro::Task<IntradayView> TrainRepository::fetchIntraday(QString id, int row) const {
+    const auto client = client_;
+    // GCC 12 mishandles a braced list inside a co_await expression: build it first.
+    ApiQuery query{{QStringLiteral("row"), QString::number(row)}};
+    const Json reply = co_await client->get(sessionPath(id, QStringLiteral("/intraday")), std::move(query));
+    co_return IntradayView::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<std::optional<QString>> TrainRepository::saveNote(QString id, std::optional<QString> note) const {
+    const auto client = client_;
+    Json body = Json::object();
+    body["note"] = text(note);
+    const Json reply = co_await client->put(sessionPath(id, QStringLiteral("/note")), std::move(body));
+    co_return json::Obj(reply).maybe<QString>("note");
+}
+
+QCoro::Task<TrainFocus> TrainRepository::pinNote(QString id) const {
+    const auto client = client_;
+    const Json reply = co_await client->put(sessionPath(id, QStringLiteral("/pin")));
+    co_return TrainFocus::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<void> TrainRepository::archiveSession(QString id, bool archived) const {
+    const auto client = client_;
+    const QString path = sessionPath(id, QStringLiteral("/archive"));
+    if (archived)
+        co_await client->post(path);
+    else
+        co_await client->del(path);
+}
+
+QCoro::Task<void> TrainRepository::deleteSession(QString id) const {
+    const auto client = client_;
+    co_await client->del(sessionPath(id));
+}
+
+QCoro::Task<std::optional<ActivePointer>> TrainRepository::activePointer() const {
+    const auto client = client_;
+    try {
+        const Json reply = co_await client->get(kTrain + QStringLiteral("/active-session"));
+        const auto session = json::Obj(reply).tolerantObj("session");
+        if (!session) co_return std::nullopt;
+        co_return ActivePointer::fromJson(*session);
+    } catch (const std::exception&) {
+        // Optional data: a failure of any kind reads as none.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<int> TrainRepository::adoptGuestSessions() const {
+    const auto client = client_;
+    const Json reply = co_await client->post(kTrain + QStringLiteral("/adopt"));
+    co_return json::Obj(reply).opt<int>("moved", 0);
+}
+
+// ---- catalogue and player data ----
+
+QCoro::Task<std::vector<TrainMode>> TrainRepository::listModes() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/modes"));
+    co_return itemsOf(reply, "modes", TrainMode::fromJson);
+}
+
+QCoro::Task<std::vector<TrainPattern>> TrainRepository::listPatterns() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/patterns"));
+    co_return itemsOf(reply, "items", TrainPattern::fromJson);
+}
+
+QCoro::Task<std::vector<TrainGoal>> TrainRepository::listGoals() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/goals"));
+    co_return itemsOf(reply, "items", TrainGoal::fromJson);
+}
+
+QCoro::Task<std::vector<TrainReason>> TrainRepository::listReasons(bool shortSide) const {
+    const auto client = client_;
+    ApiQuery query;
+    if (shortSide) query.append({QStringLiteral("short"), QStringLiteral("true")});
+    try {
+        const Json reply = co_await client->get(kTrain + QStringLiteral("/reasons"), std::move(query));
+        co_return itemsOf(reply, "items", TrainReason::fromJson);
+    } catch (const std::exception&) {
+        // Optional data: a failure of any kind reads as none.
+        co_return std::vector<TrainReason>{};
+    }
+}
+
+QCoro::Task<DailyQuestion> TrainRepository::daily() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/daily"));
+    co_return DailyQuestion::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<std::optional<TrainSuggestion>> TrainRepository::suggestion() const {
+    const auto client = client_;
+    try {
+        const Json reply = co_await client->get(kTrain + QStringLiteral("/suggestion"));
+        co_return TrainSuggestion::fromJson(json::Obj(reply));
+    } catch (const std::exception&) {
+        // Optional data: a failure of any kind reads as none.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::vector<SessionRecord>> TrainRepository::history() const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("limit"), QString::number(kHistoryLimit)}};
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/history"), std::move(query));
+    co_return itemsOf(reply, "items", SessionRecord::fromJson);
+}
+
+QCoro::Task<HistoryFeed> TrainRepository::historyPage(HistoryQuery q) const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("limit"), QString::number(kHistoryLimit)},
+                   {QStringLiteral("offset"), QString::number(q.offset)}};
+    if (q.mode) query.append({QStringLiteral("mode"), *q.mode});
+    if (q.filter != QLatin1String("all")) query.append({QStringLiteral("filter"), q.filter});
+    if (q.includeArchived) query.append({QStringLiteral("include_archived"), QStringLiteral("true")});
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/history"), std::move(query));
+    co_return HistoryFeed::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<TrainWeek> TrainRepository::fetchWeek() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/week"));
+    co_return TrainWeek::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<StandingGoalSettings> TrainRepository::settings() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/settings"));
+    co_return StandingGoalSettings::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<void> TrainRepository::setStandingGoal(std::optional<QString> goal) const {
+    const auto client = client_;
+    Json body = Json::object();
+    body["goal"] = text(goal);
+    co_await client->put(kTrain + QStringLiteral("/settings/standing-goal"), std::move(body));
+}
+
+QCoro::Task<std::optional<TrainFocus>> TrainRepository::focus() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/focus"));
+    if (reply.is_object() && reply.empty()) co_return std::nullopt;
+    co_return TrainFocus::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<void> TrainRepository::clearFocus() const {
+    const auto client = client_;
+    co_await client->del(kTrain + QStringLiteral("/focus"));
+}
+
+}  // namespace vt
