@@ -120,8 +120,9 @@ QCoro::Task<> PlaybackController::setSpeed(PlaySpeed speed, Tick tick) {
     setState({state().playing, speed});
     if (state().playing) start(std::move(tick));
     const auto prefs = prefs_;
+    const QString name = playSpeedName(speed);
     try {
-        co_await prefs->setString(kPlaySpeedKey, playSpeedName(speed));
+        co_await prefs->setString(kPlaySpeedKey, name);
     } catch (...) {
         qWarning().noquote() << QStringLiteral("保存播放速度失败: ") + errorText(std::current_exception());
     }
