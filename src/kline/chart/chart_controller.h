@@ -1,0 +1,198 @@
+#pragma once
+// The model and controller of one candlestick chart: its data source, its chart
+// with ten panes, the view settings, marks, hover, selection and drill state.
+
+#include "kline/chart/chart_theme.h"
+#include "kline/model/extra_metric.h"
+#include "kline/model/indicator_params.h"
+#include "kline/model/kline_bar.h"
+#include "kline/model/position_mark.h"
+#include "kline/model/vt_period.h"
+#include "state/listenable.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vt {
+
+class RevealDataSource;
+
+// Sub panes and the volume pane that fit the view height.
+struct VtPaneFit {
+    int subs = 0;
+    bool volume = false;
+    bool operator==(const VtPaneFit&) const = default;
+};
+
+// The shown pane under a position.
+struct VtPaneHit {
+    QRectF area;
+    bool isPrice = false;
+    QString paneId;
+};
+
+// Notifies at once, or right after the frame when asked while one is built,
+// laid out or painted.
+class VtBump : public Listenable {
+public:
+    ~VtBump() override;
+    void bump();
+    void dispose();
+    bool disposed() const { return *disposed_; }
+
+private:
+    std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
+};
+
+class VtChartController {
+public:
+    explicit VtChartController(std::vector<KlineBar> initialBars = {});
+    ~VtChartController();
+    VtChartController(const VtChartController&) = delete;
+    VtChartController& operator=(const VtChartController&) = delete;
+
+    // Settings.
+    void applyPrefs(VtCandleStyle candleStyle, VtChartMode mode, const std::set<VtOverlay>& overlays,
+                    const VtIndicatorParams& params, VtPeriod period, VtPriceAxis priceAxis,
+                    const std::set<VtSubIndicator>& subs);
+    void setOverlays(const std::set<VtOverlay>& overlays);
+    void setSubIndicators(const std::set<VtSubIndicator>& subs);
+    void setPriceAxis(VtPriceAxis axis);
+    void setCandleStyle(VtCandleStyle style);
+    void setChartMode(VtChartMode mode);
+    void setParams(const VtIndicatorParams& params);
+    void setPeriod(VtPeriod period);
+    void setPeriods(const std::vector<VtPeriod>& periods);
+    void setWarmup(const std::vector<KlineBar>& bars);
+    void setExtraMetric(const std::optional<VtExtraMetric>& metric);
+    void setMinuteDays(const std::vector<bool>& days);
+    void setPositionMarks(const VtPositionMarks& marks);
+    void setStrategyMarks(const std::vector<VtStrategyMark>& marks);
+    void setTailBars(int n);
+
+    // Data.
+    void reset(const std::vector<KlineBar>& bars);
+    int reveal(const std::vector<KlineBar>& bars);
+    void fitAll();
+    void applyTheme(const VtPalette& theme);
+    void dispose();
+
+    // Every change the view, legends and readouts rebuild on.
+    Listenable& dataChanges() { return *dataChanges_; }
+    int revealedRows() const;
+    int revealedCount() const;
+    bool hasVolume() const;
+    int hiddenSubCount() const;
+    bool volumeHiddenForRoom() const;
+    VtPeriod period() const;
+    RevealDataSource& source() const { return *source_; }
+
+    // Hover, selection and drill.
+    void selectBar(std::optional<int> row);
+    void setDrillSpan(int row);
+    void clearDrill();
+    std::optional<int> drillRow() const;
+    bool hasIntradayAt(int row) const;
+    std::optional<int> sessionRowOf(int row) const;
+    std::optional<int> rowAtPosition(QPointF position) const;
+    std::optional<int> hoverRowAt(QPointF position) const;
+    std::optional<VtPaneHit> paneAtPosition(QPointF position) const;
+    void setHoverRow(std::optional<int> row);
+
+    static QString formatAxisLevel(double value, int precision) { return vtFormatAxisLevel(value, precision); }
+    static QString drillHintFor(int first, int last, VtPeriod period, int warmupBars);
+
+    // The view's side: build once, report the height on every layout.
+    std::shared_ptr<Chart> buildChart(const VtPalette& theme);
+    void onChartBuilt();
+    void setViewHeight(double height);
+    std::pair<int, int> visibleRows(const Chart& chart) const;
+    int tailStartRow() const;
+    ChartGraph* candleGraph() const;
+    VtPaneFit fit() const;
+    std::vector<VtSubIndicator> effectiveSubs() const;
+    std::vector<VtSubIndicator> orderedSubs() const;
+    // Price axis text: the price, or the change from the first revealed close.
+    QString formatPrice(double value, int precision) const;
+
+    // State read by the view, the marks and the readouts.
+    std::shared_ptr<Chart> chart;
+    VtLabelRects labelRects;
+    std::optional<VtPalette> theme;
+    VtPriceAxis priceAxis = VtPriceAxis::normal;
+    VtCandleStyle candleStyle = VtCandleStyle::solid;
+    VtChartMode mode = VtChartMode::candle;
+    double uiScale = 1;
+    std::vector<VtPeriod> periods{VtPeriod::day, VtPeriod::week, VtPeriod::month};
+    std::optional<VtExtraMetric> extraMetric;
+    std::map<QString, std::vector<int>> drawingAnchors;
+    std::set<VtOverlay> overlays{VtOverlay::ma};
+    std::set<VtSubIndicator> subs;
+    std::optional<double> viewHeight;
+    std::optional<VtPaneFit> lastFit;
+    std::shared_ptr<std::vector<QString>> priceScaleKeys =
+        std::make_shared<std::vector<QString>>(std::vector<QString>{QStringLiteral("h"), QStringLiteral("l")});
+    VtPositionMarks positionMarks;
+    std::vector<VtStrategyMark> strategyMarks;
+    std::optional<std::pair<int, int>> drillSpan;
+    ValueNotifier<std::optional<QString>> drillHint;
+    ValueNotifier<std::optional<int>> selectedRow;
+    int tailBars = 0;
+    std::optional<std::pair<int, int>> lastVisibleRows;
+    std::optional<std::pair<qint64, qint64>> lastPriceRange;
+    VtBump bump;
+    ValueNotifier<std::optional<QPointF>> hoverPosition;
+    std::optional<int> hoverRow;
+    bool refitScheduled = false;
+    bool fitAllMode = false;
+    std::optional<VtDrawTool> drawTool;
+    std::vector<ChartCoord> drawPoints;
+    int refSeq = 0;
+
+private:
+    void applyVisibility();
+    void applyCandleStyle();
+    void rescaleAll(Chart& chart, bool follow = false);
+    void rescaleVisiblePanels(Chart& chart);
+    void applyFitAll(Chart& chart);
+    void applyPointAxis(Chart& chart);
+    void watchViewPort(Chart& chart);
+    void unwatchViewPort();
+    void onViewPortChanged(Chart* chart);
+    void applyMarks();
+    void applyChrome();
+    void remapDrawings();
+    void clearRefLines();
+    std::shared_ptr<ChartPane> linePanel(const VtPalette& theme, const QString& id, std::vector<double> levels,
+                                         std::vector<std::pair<QString, QColor>> lines, const QString& name,
+                                         int precision = 1, std::optional<double> fixedStart = {},
+                                         std::optional<double> fixedEnd = {}, ValueFormatter formatter = nullptr);
+    PointAxis& pointAxis();
+    VtEdgeSafeTicker& volumeValueTicker();
+    std::shared_ptr<VtRecordingValueAxisRender> axisRender();
+    // Post-frame work runs only while this controller lives.
+    void afterFrame(std::function<void()> fn);
+
+    std::unique_ptr<RevealDataSource> source_;
+    std::unique_ptr<Listenable> dataChanges_;
+    std::shared_ptr<VtRecordingValueAxisRender> axisRender_;
+    std::shared_ptr<PointAxis> pointAxis_;
+    std::shared_ptr<VtEdgeSafeTicker> volumeValueTicker_;
+    std::shared_ptr<VtEdgePointTicker> pointTicker_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::pair<ViewportListeners*, int>> viewportListeners_;
+};
+
+// Volume text: 亿 from a hundred million, 万 from ten thousand, "—" for NaN.
+QString vtVolumeText(double x);
+
+// UI scale from the window's logical width: 1 up to 1440, 1.22 from 2560, smooth between.
+double vtChartUiScale(double windowWidth);
+
+}  // namespace vt
