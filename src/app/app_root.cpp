@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 
+#include "app/app_scope.h"
 #include "app/router/router_provider.h"
 #include "app/theme_mode.h"
 #include "app/vt_app.h"
@@ -16,6 +17,8 @@ VtAppRoot::VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent)
     setObjectName(QStringLiteral("vt-app-root"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
+    // Pages and dialogs find the holders they show through their window.
+    vtAttachScope(window(), scope_.get());
     app_ = new VtApp(router_.get(), this);
     l->addWidget(app_);
     app_->setThemeMode(scope_->read(themeModeProvider));
@@ -30,10 +33,17 @@ VtAppRoot::VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent)
     });
 }
 
+void VtAppRoot::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The window is known for sure once the root shows.
+    vtAttachScope(window(), scope_.get());
+}
+
 VtAppRoot::~VtAppRoot() {
     // The pages go before the router that built them, and the holders last.
     themeMode_.reset();
     delete app_;
+    vtAttachScope(window(), nullptr);
 }
 
 }  // namespace vt

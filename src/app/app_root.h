@@ -21,6 +21,9 @@ public:
     ~VtAppRoot() override;
     VtApp* app() const { return app_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     std::shared_ptr<state::Scope> scope_;
     std::shared_ptr<VtRouter> router_;

@@ -4,9 +4,11 @@
 
 #include "login_fixture.h"
 
+#include "app/app_root.h"
 #include "app/nav_shell.h"
 #include "app/router/app_routes.h"
 #include "app/router/router.h"
+#include "app/router/router_provider.h"
 #include "app/router/routes.h"
 #include "design/icons.h"
 #include "design/modal.h"
@@ -19,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -296,25 +299,55 @@ TEST(LoginDialog, OpensAgainOnlyForAParkedLoginWhileNobodyIsSignedIn) {
 }
 
 TEST(LoginFlow, FromALoginOnlyPageToTheServerAndBack) {
-    Screen s(QStringLiteral("/history"), true);
-    EXPECT_EQ(s.router.location(), QStringLiteral("/login?from=%2Fhistory"));
-    ASSERT_TRUE(test::spinUntil([&] { return s.env.state().phase == LoginPhase::ready; }));
+    // The app as start-up builds it, on the local training server.
+    test::ScopedManualClock clock;
+    clock.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+    test::MemoryPlatform platform;
+    auto& server = test::DevServer::shared();
+    server.reset();
+    qputenv("VT_API_BASE", server.baseUrl().toUtf8());
+    platform.prefs.insert(QStringLiteral("vt.guest_id"), test::kGuest);
+    auto prefs = test::await(Prefs::open());
+    auto tokens = std::make_shared<TokenStore>();
+    test::await(tokens->load());
+    auto scope = std::make_shared<state::Scope>();
+    scope->overrideWith(prefsProvider, prefs);
+    scope->overrideWith(tokenStoreProvider, tokens);
+    vtSetAnimationsEnabled(false);
+    QWidget window;
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new VtAppRoot(scope, &window));
+    window.resize(1280, 800);
+    window.show();
     LoginEnv::settle();
-    EXPECT_EQ(s.text("login-status"), QStringLiteral("授权完成后会自动登录，无需返回操作"));
-    const auto game = test::DevServer::shared().apiData("POST", "/api/train/sessions", {{"mode", "blind_a"}},
-                                                        test::DevServer::guestHeader(test::kGuest.toStdString()));
+    const auto guestGame =
+        server.apiData("POST", "/api/train/sessions", {{"mode", "blind_a"}}, test::DevServer::guestHeader(test::kGuest.toStdString()));
 
-    test::DevServer::shared().confirmTicket(s.env.state().ticket->toStdString());
-    s.env.clock.clock.advance(1500ms);
-    ASSERT_TRUE(test::spinUntil([&] { return s.router.location() == QStringLiteral("/history"); }));
-    EXPECT_TRUE(s.env.signedIn());
+    auto router = scope->read(routerProvider);
+    router->go(QStringLiteral("/history"));
     LoginEnv::settle();
-    EXPECT_FALSE(s.env.scope.exists(wechatLoginControllerProvider));
+    EXPECT_EQ(router->location(), QStringLiteral("/login?from=%2Fhistory"));
+    auto login = [&] { return scope->read(wechatLoginControllerProvider); };
+    ASSERT_TRUE(test::spinUntil([&] { return login().phase == LoginPhase::ready; }));
+    LoginEnv::settle();
+    EXPECT_EQ(window.findChild<VtText*>(QStringLiteral("login-status"))->text(),
+              QStringLiteral("授权完成后会自动登录，无需返回操作"));
+
+    server.confirmTicket(login().ticket->toStdString());  // as the dev page's button does
+    clock.clock.advance(1500ms);
+    ASSERT_TRUE(test::spinUntil([&] { return router->location() == QStringLiteral("/history"); }));
+    EXPECT_EQ(scope->read(authControllerProvider).status, AuthStatus::authenticated);
+    LoginEnv::settle();
+    EXPECT_FALSE(scope->exists(wechatLoginControllerProvider));  // the page and its flow are gone
+
     // The guest's game follows the account, though the page that started the flow is gone.
-    const std::string gamePath = "/vt/api/train/sessions/" + game["session_id"].get<std::string>();
-    const auto bearer = test::DevServer::bearerHeader(s.env.store->token()->toStdString());
-    ASSERT_TRUE(test::spinUntil([&] { return test::DevServer::shared().request("GET", gamePath, "", bearer).status == 200; }));
-    EXPECT_EQ(test::DevServer::shared().requestCount("/api/train/adopt"), 1);
+    const std::string gamePath = "/vt/api/train/sessions/" + guestGame["session_id"].get<std::string>();
+    const auto bearer = test::DevServer::bearerHeader(tokens->token()->toStdString());
+    ASSERT_TRUE(test::spinUntil([&] { return server.request("GET", gamePath, "", bearer).status == 200; }));
+    EXPECT_EQ(server.requestCount("/api/train/adopt"), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return clock.clock.pending() == 0; }));  // nothing left in flight
+    vtSetAnimationsEnabled(true);
 }
 
 }  // namespace
