@@ -5,6 +5,7 @@
 #include "core/net/api_path.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
+#include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/session_record.h"
 #include "features/training/model/session_review.h"
@@ -304,6 +305,31 @@ QCoro::Task<std::optional<TrainFocus>> TrainRepository::focus() const {
 QCoro::Task<void> TrainRepository::clearFocus() const {
     const auto client = client_;
     co_await client->del(kTrain + QStringLiteral("/focus"));
+}
+
+// ---- strategies ----
+
+QCoro::Task<StrategyBook> TrainRepository::listStrategies() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/strategies"));
+    co_return StrategyBook::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<StrategyExamples> TrainRepository::strategyExamples(QString id) const {
+    const auto client = client_;
+    const QString path = kTrain + QStringLiteral("/strategies/") + pathSegment(id) + QStringLiteral("/examples");
+    const Json reply = co_await client->get(path);
+    co_return StrategyExamples::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<StrategyPractice> TrainRepository::strategyPractice(QString mode, std::optional<QString> pattern,
+                                                                QString strategyId) const {
+    const auto client = client_;
+    const QString path = kTrain + QStringLiteral("/strategies/") + pathSegment(strategyId) + QStringLiteral("/practice");
+    ApiQuery query{{QStringLiteral("mode"), mode}};
+    if (pattern) query.append({QStringLiteral("pattern"), *pattern});
+    const Json reply = co_await client->get(path, query);
+    co_return StrategyPractice::fromJson(json::Obj(reply));
 }
 
 }  // namespace vt

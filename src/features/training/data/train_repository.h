@@ -30,6 +30,9 @@ struct TrainPattern;
 struct TrainReason;
 struct TrainSuggestion;
 struct TrainWeek;
+struct StrategyBook;
+struct StrategyExamples;
+struct StrategyPractice;
 
 // What a new game is opened with besides its mode.
 struct OpenOptions {
@@ -110,6 +113,13 @@ public:
     // None when nothing is pinned (an empty reply).
     QCoro::Task<std::optional<TrainFocus>> focus() const;
     QCoro::Task<void> clearFocus() const;
+
+    // Strategies.
+    QCoro::Task<StrategyBook> listStrategies() const;
+    QCoro::Task<StrategyExamples> strategyExamples(QString id) const;
+    // The pattern goes into the query only when given.
+    QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
+                                                   QString strategyId) const;
 
     static constexpr int kHistoryLimit = 12;
 

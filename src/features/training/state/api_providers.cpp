@@ -1,6 +1,7 @@
 #include "features/training/state/api_providers.h"
 
 #include "core/net/api_client.h"
+#include "core/net/debug_transport_provider.h"
 #include "core/net/jwt.h"
 #include "core/storage/guest_id.h"
 #include "core/storage/storage_providers.h"
@@ -27,18 +28,22 @@ void markUnauthorized(const state::Ref& ref) {
 }  // namespace
 
 QCoro::Task<bool> renewOrRefresh(std::shared_ptr<TokenStore> store, std::shared_ptr<TokenRefreshClient> refresher) {
+    // Taken first: tokens that come back after a sign-in or sign-out belong to nobody.
     const int revision = store->revision();
     const QString token = store->token().value_or(QString());
     if (!token.isEmpty() && isVtToken(token)) {
         if (const auto renewed = co_await refresher->renew(token)) {
-            co_await store->save(*renewed, revision);
+            const std::optional<QString> none;
+            co_await store->save(*renewed, revision, none, none);
             co_return true;
         }
     }
     const QString refresh = store->refreshToken().value_or(QString());
     if (!refresh.isEmpty()) {
         if (const auto result = co_await refresher->refresh(refresh)) {
-            co_await store->save(result->vtToken.value_or(result->token), revision, result->refreshToken, result->token);
+            // Named first: GCC 12 may destroy a temporary argument of a coroutine twice.
+            const QString kept = result->vtToken.value_or(result->token);
+            co_await store->save(kept, revision, result->refreshToken, result->token);
             co_return true;
         }
     }
@@ -48,14 +53,18 @@ QCoro::Task<bool> renewOrRefresh(std::shared_ptr<TokenStore> store, std::shared_
 const state::Provider<std::shared_ptr<ApiClient>> apiClientProvider =
     state::Provider<std::shared_ptr<ApiClient>>::make([](state::Ref& ref) {
         const auto store = ref.watch(tokenStoreProvider);
-        const auto prefs = ref.read(prefsProvider);
-        const auto refresher = ref.read(tokenRefreshClientProvider);
-        auto client = std::make_shared<ApiClient>(
-            ApiConfig::resolve(),
-            ApiClient::Callbacks{[store] { return store->token().value_or(QString()); },
-                                 [store] { return store->revision(); }, [prefs] { return ensureGuestId(*prefs); },
-                                 [store, refresher] { return renewOrRefresh(store, refresher); },
-                                 [ref] { markUnauthorized(ref); }});
+        // The guest id and the refresher are asked for afresh at every request.
+        const state::Ref scope = ref;
+        ApiClient::Callbacks callbacks;
+        callbacks.token = [store] { return store->token().value_or(QString()); };
+        callbacks.revision = [store] { return store->revision(); };
+        callbacks.guestId = [scope] { return ensureGuestId(*scope.read(prefsProvider)); };
+        callbacks.refresh = [store, scope] { return renewOrRefresh(store, scope.read(tokenRefreshClientProvider)); };
+        callbacks.onUnauthorized = [scope] { markUnauthorized(scope); };
+        auto client = std::make_shared<ApiClient>(ApiConfig::resolve(), std::move(callbacks));
+#ifdef VT_TEST_HOOKS
+        if (auto transport = ref.watch(debugHttpAdapterProvider)) client->setDebugTransport(std::move(transport));
+#endif
         ref.onDispose([client] { client->close(); });
         return client;
     });
