@@ -1,6 +1,7 @@
 #include "design/notice.h"
 
 #include "core/time/clock.h"
+#include "design/button.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "design/theme.h"
@@ -19,17 +20,35 @@ constexpr int kShadow = 20;  // room around the box for its shadow
 
 class Notice final : public QWidget {
 public:
-    Notice(QWidget* window, const QString& text) : QWidget(window) {
+    Notice(QWidget* window, const QString& text, int durationMs, std::optional<VtNoticeAction> action)
+        : QWidget(window) {
         setObjectName(QStringLiteral("vt-notice"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* l = new QHBoxLayout(this);
         l->setContentsMargins(kShadow + 16, kShadow + 12, kShadow + 16, kShadow + 12);
         label_ = new VtText(text, vtThemeData(this).snackBar.content, this);
         label_->setObjectName(QStringLiteral("vt-notice-text"));
-        l->addWidget(label_);
+        l->addWidget(label_, 1);
+        if (action) {
+            auto* button = new VtButton(action->label, VtButtonKind::text, this);
+            button->setObjectName(QStringLiteral("vt-notice-action"));
+            const QColor ink = vtThemeData(this).snackBar.actionColor;
+            button->setStyleFn([ink](const QWidget*) {
+                VtButtonStyle s;
+                s.foreground = vtAll(ink);
+                return s;
+            });
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, onTap = action->onTap] {
+                retire();
+                if (onTap) onTap();
+            });
+            l->addWidget(button, 0, Qt::AlignVCenter);
+            action_ = button;
+        } else {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            timer_ = appClock().schedule(std::chrono::milliseconds(durationMs), [this] { retire(); });
+        }
         window->installEventFilter(this);
         vtOnThemeChange(this, [this] { update(); });
-        timer_ = appClock().schedule(std::chrono::milliseconds(kVtNoticeMs), [this] { retire(); });
         place();
         show();
         raise();
@@ -47,9 +66,10 @@ public:
         QWidget* w = parentWidget();
         const int inset = w->property(kInsetProperty).toInt();
         const int maxW = std::min(560, w->width() - 24);
-        const int textW = label_->sizeHint().width() + 32;
+        const int actionW = action_ ? action_->sizeHint().width() + 8 : 0;
+        const int textW = label_->sizeHint().width() + 32 + actionW;
         const int width = std::max(std::min(maxW, textW), std::min(maxW, 200));
-        const int height = label_->heightForWidth(width - 32) + 24;
+        const int height = std::max(label_->heightForWidth(width - 32 - actionW), action_ ? action_->sizeHint().height() : 0) + 24;
         setGeometry((w->width() - width) / 2 - kShadow, w->height() - inset - 16 - height - kShadow, width + 2 * kShadow,
                     height + 2 * kShadow);
     }
@@ -73,6 +93,7 @@ protected:
 
 private:
     VtText* label_;
+    QWidget* action_ = nullptr;
     std::unique_ptr<TimerHandle> timer_;
 };
 
@@ -83,10 +104,16 @@ QWidget* currentVtNotice(const QWidget* context) {
     return context->window()->findChild<QWidget*>(QStringLiteral("vt-notice"), Qt::FindDirectChildrenOnly);
 }
 
-QWidget* showVtNotice(QWidget* context, const QString& text) {
+QWidget* showVtNotice(QWidget* context, const QString& text) { return showVtNotice(context, text, kVtNoticeMs); }
+
+QWidget* showVtNotice(QWidget* context, const QString& text, int durationMs, std::optional<VtNoticeAction> action) {
     QWidget* window = context->window();
-    if (auto* old = currentVtNotice(window)) static_cast<Notice*>(old)->retire();
-    return new Notice(window, text);
+    clearVtNotices(window);
+    return new Notice(window, text, durationMs, std::move(action));
+}
+
+void clearVtNotices(QWidget* context) {
+    if (auto* old = currentVtNotice(context)) static_cast<Notice*>(old)->retire();
 }
 
 void setVtNoticeBottomInset(QWidget* window, int inset) {

@@ -7,6 +7,7 @@
 #include "support/async.h"
 #include "support/manual_clock.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,38 @@ TEST(Notice, LastsFourSecondsAndANewOneReplacesIt) {
     test::drainEvents();
     EXPECT_EQ(currentVtNotice(&window), second);
     clock.clock.advance(1ms);
+    test::drainEvents();
+    EXPECT_EQ(currentVtNotice(&window), nullptr);
+}
+
+TEST(Notice, ChosenLengthAndAnActionThatStaysUntilUsed) {
+    test::ScopedManualClock clock;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    showVtNotice(&window, QStringLiteral("止损成交，已暂停"), 1920);
+    clock.clock.advance(1919ms);
+    test::drainEvents();
+    ASSERT_NE(currentVtNotice(&window), nullptr);
+    clock.clock.advance(1ms);
+    test::drainEvents();
+    EXPECT_EQ(currentVtNotice(&window), nullptr);
+
+    int taps = 0;
+    QWidget* n = showVtNotice(&window, QStringLiteral("登录已过期，请重新扫码"), 1920,
+                              VtNoticeAction{QStringLiteral("去登录"), [&taps] { ++taps; }});
+    clock.clock.advance(60s);
+    test::drainEvents();
+    ASSERT_EQ(currentVtNotice(&window), n);
+    auto* action = n->findChild<QAbstractButton*>(QStringLiteral("vt-notice-action"));
+    ASSERT_NE(action, nullptr);
+    action->click();
+    test::drainEvents();
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(currentVtNotice(&window), nullptr);
+
+    showVtNotice(&window, QStringLiteral("网络超时，请重试"));
+    clearVtNotices(&window);
     test::drainEvents();
     EXPECT_EQ(currentVtNotice(&window), nullptr);
 }
