@@ -211,6 +211,31 @@ TEST(Router, ReplaceKeepsNoHistoryAndGoAnswersPendingPushes) {
     EXPECT_FALSE(test::await(std::move(second)).isValid());
 }
 
+TEST(Router, ReplaceWithinARouteThatUpdatesInPlaceKeepsThePage) {
+    QStringList seen;
+    std::vector<VtRouteDef> routes{
+        {QStringLiteral("/"), [](const VtRouteMatch&) -> QWidget* { return new QWidget; }},
+        {QStringLiteral("/training"), [](const VtRouteMatch&) -> QWidget* { return new QWidget; },
+         [&seen](QWidget*, const VtRouteMatch& m) {
+             seen << m.location;
+             return !m.query.contains(QStringLiteral("rebuild"));
+         }},
+    };
+    VtRouter router(std::move(routes), nullptr, nullptr, QStringLiteral("/training"));
+    QPointer<QWidget> page = router.currentPage();
+    router.replace(QStringLiteral("/training?session=g1"));
+    EXPECT_EQ(router.currentPage(), page.data());
+    EXPECT_EQ(router.location(), QStringLiteral("/training?session=g1"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("/training?session=g1")});
+    // A page that cannot take the match is built anew, and so is another route.
+    router.replace(QStringLiteral("/training?rebuild=1"));
+    EXPECT_NE(router.currentPage(), page.data());
+    page = router.currentPage();
+    router.replace(QStringLiteral("/"));
+    EXPECT_NE(router.currentPage(), page.data());
+    test::drainEvents();
+}
+
 TEST(Router, TopRouteKnowsAboutSheets) {
     AppRouter r;
     r.window.show();

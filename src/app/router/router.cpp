@@ -77,15 +77,19 @@ QString VtRouter::resolve(const QString& location) const {
     return loc;
 }
 
+const VtRouteDef* VtRouter::routeFor(const VtRouteMatch& m) const {
+    if (!m.pattern) return nullptr;
+    for (const auto& r : routes_)
+        if (r.pattern == *m.pattern) return &r;
+    return nullptr;
+}
+
 VtRouter::Entry VtRouter::make(const QString& location) const {
     Entry e;
     e.match = match(location);
-    const VtPageBuilder* build = &notFound_;
-    if (e.match.pattern) {
-        for (const auto& r : routes_)
-            if (r.pattern == *e.match.pattern) build = &r.build;
-    }
-    if (*build) e.page = (*build)(e.match);
+    const VtRouteDef* route = routeFor(e.match);
+    const VtPageBuilder& build = route ? route->build : notFound_;
+    if (build) e.page = build(e.match);
     return e;
 }
 
@@ -123,6 +127,14 @@ QCoro::Task<QVariant> VtRouter::push(QString location) {
 }
 
 void VtRouter::replace(const QString& location) {
+    const VtRouteMatch target = match(resolve(location));
+    Entry& top = stack_.back();
+    const VtRouteDef* route = routeFor(target);
+    if (route && route->update && top.page && top.match.pattern == target.pattern && route->update(top.page, target)) {
+        top.match = target;
+        emit changed();
+        return;
+    }
     emit aboutToChange();
     Entry next = make(resolve(location));
     Entry old = std::move(stack_.back());

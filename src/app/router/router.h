@@ -32,9 +32,16 @@ struct VtRouteMatch {
 
 using VtPageBuilder = std::function<QWidget*(const VtRouteMatch&)>;
 
+// Takes a new match into the page in place; false when the page cannot.
+using VtPageUpdater = std::function<bool(QWidget* page, const VtRouteMatch&)>;
+
 struct VtRouteDef {
     QString pattern;
     VtPageBuilder build;
+    // When set, replacing the location with another one of the same route keeps the
+    // page and hands it the new match, so a page that rewrites its own location
+    // keeps its state.
+    VtPageUpdater update = {};
 };
 
 class VtRouter : public QObject {
@@ -64,7 +71,7 @@ public:
     // Adds a page; resolves with the value it is popped with (invalid when it is
     // removed any other way).
     QCoro::Task<QVariant> push(QString location);
-    // Swaps the top page without adding history.
+    // Swaps the top page without adding history (or updates it in place, see VtRouteDef).
     void replace(const QString& location);
     void pop(const QVariant& result = {});
     // Runs the redirect again on the current location (the account state changed).
@@ -89,6 +96,7 @@ private:
     };
     QString resolve(const QString& location) const;
     Entry make(const QString& location) const;
+    const VtRouteDef* routeFor(const VtRouteMatch& m) const;
     void drop(Entry& e, const QVariant& result = {});
 
     std::vector<VtRouteDef> routes_;
