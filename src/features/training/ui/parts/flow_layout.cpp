@@ -1,0 +1,83 @@
+#include "features/training/ui/parts/flow_layout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vt {
+
+VtFlowLayout::VtFlowLayout(QWidget* parent, int hGap, int vGap) : QLayout(parent), hGap_(hGap), vGap_(vGap) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+VtFlowLayout::~VtFlowLayout() {
+    for (QLayoutItem* i : items_) delete i;
+}
+
+void VtFlowLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+
+QLayoutItem* VtFlowLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QLayoutItem* VtFlowLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* i = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return i;
+}
+
+QSize VtFlowLayout::sizeHint() const {
+    int w = 0;
+    int h = 0;
+    for (QLayoutItem* i : items_) {
+        if (i->isEmpty()) continue;
+        const QSize s = i->sizeHint();
+        w += (w > 0 ? hGap_ : 0) + s.width();
+        h = std::max(h, s.height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(w + m.left() + m.right(), h + m.top() + m.bottom());
+}
+
+QSize VtFlowLayout::minimumSize() const {
+    QSize s;
+    for (QLayoutItem* i : items_)
+        if (!i->isEmpty()) s = s.expandedTo(i->minimumSize());
+    const QMargins m = contentsMargins();
+    return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+int VtFlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
+
+void VtFlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int VtFlowLayout::place(const QRect& rect, bool apply) const {
+    const QRect r = rect.marginsRemoved(contentsMargins());
+    int x = r.x();
+    int y = r.y();
+    int lineH = 0;
+    bool any = false;
+    for (QLayoutItem* i : items_) {
+        if (i->isEmpty()) continue;
+        const QSize s = i->sizeHint();
+        const int w = std::min(s.width(), r.width());
+        if (x > r.x() && x + w > r.right() + 1) {
+            x = r.x();
+            y += lineH + vGap_;
+            lineH = 0;
+        }
+        const int h = i->hasHeightForWidth() ? i->heightForWidth(w) : s.height();
+        if (apply) i->setGeometry(QRect(x, y, w, h));
+        x += w + hGap_;
+        lineH = std::max(lineH, h);
+        any = true;
+    }
+    const QMargins m = contentsMargins();
+    return (any ? y + lineH - r.y() : 0) + m.top() + m.bottom();
+}
+
+}  // namespace vt
