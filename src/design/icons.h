@@ -26,6 +26,25 @@ inline constexpr char32_t chevronRight = 0xE5CC;
 inline constexpr char32_t checkCircle = 0xE86C;
 inline constexpr char32_t linkOff = 0xE16F;
 inline constexpr char32_t qrCode = 0xEF6B;
+inline constexpr char32_t lock = 0xE897;
+inline constexpr char32_t cloudOff = 0xE2C1;
+inline constexpr char32_t keyboard = 0xE312;
+inline constexpr char32_t helpOutline = 0xE8FD;
+inline constexpr char32_t outlinedFlag = 0xE16E;
+inline constexpr char32_t flag = 0xE153;
+inline constexpr char32_t shuffle = 0xE043;
+inline constexpr char32_t pushPin = 0xF10D;
+inline constexpr char32_t showChart = 0xE6E1;
+inline constexpr char32_t tune = 0xE429;
+inline constexpr char32_t inventory = 0xE1A1;
+inline constexpr char32_t celebration = 0xEA65;
+inline constexpr char32_t calendarToday = 0xE935;
+inline constexpr char32_t openInNew = 0xE89E;
+inline constexpr char32_t lightbulb = 0xE0F0;
+inline constexpr char32_t editNote = 0xE745;
+inline constexpr char32_t arrowUpward = 0xE5D8;
+inline constexpr char32_t arrowDownward = 0xE5DB;
+inline constexpr char32_t expandMore = 0xE5CF;
 
 }  // namespace vt::icons
 
