@@ -1,0 +1,17 @@
+#pragma once
+// The sizes of the training body: when the chart and the order column stand side by
+// side, how high the chart is when they are stacked, and how wide the column is.
+
+namespace vt {
+
+// The play area is tall enough to keep section 1 in view under the order column.
+inline constexpr double kTallBody = 500;
+
+// Wide windows (more than 1100) put the order column beside the chart.
+bool trainingBodyIsWide(double windowWidth);
+// The order column beside the chart: 328 at the normal text size.
+double orderColumnWidth(double textScale);
+// The chart's height when stacked above the order panel in an area `height` high.
+double stackedChartHeight(double height, bool hasSubIndicator);
+
+}  // namespace vt
