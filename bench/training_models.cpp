@@ -65,7 +65,8 @@ Json historyPage(int rows) {
 
 // Goal: <= 2 ms for 4,000 bars and 4,000 warm-up bars.
 void BM_ReadSessionView(benchmark::State& state) {
-    const Json doc = game(4000, 4000);
+    // Parsed, as the app gets it, so the document is laid out the way a reply is.
+    const Json doc = vt::json::parse(game(4000, 4000).dump());
     for (auto _ : state) {
         auto v = vt::SessionView::fromJson(vt::json::Obj(doc));
         benchmark::DoNotOptimize(v);
@@ -88,7 +89,7 @@ BENCHMARK(BM_ParseAndReadSessionView)->Unit(benchmark::kMillisecond);
 
 // Goal: <= 0.5 ms for a page of 200 rows.
 void BM_ReadHistoryPage(benchmark::State& state) {
-    const Json doc = historyPage(200);
+    const Json doc = vt::json::parse(historyPage(200).dump());
     for (auto _ : state) {
         auto f = vt::HistoryFeed::fromJson(vt::json::Obj(doc));
         benchmark::DoNotOptimize(f);

@@ -1,3 +1,4 @@
+#include "features/training/model/indicator_choices.h"
 #include "features/training/model/session_view.h"
 #include "reading.h"
 
@@ -34,6 +35,8 @@ TEST(SessionView, MinimalReplyTakesDefaults) {
     EXPECT_TRUE(v.bars.empty() && v.fills.empty() && v.warmup.empty());
     EXPECT_FALSE(v.score || v.prev || v.tierChange || v.walletChange || v.minuteDays || v.strategy);
     EXPECT_EQ(v.periods(), (std::vector<VtPeriod>{VtPeriod::day, VtPeriod::week, VtPeriod::month}));
+    EXPECT_EQ(v.indicatorChoices(), VtIndicatorChoices::forWarmup(250));
+    EXPECT_EQ(view(R"("warmup_bars": 30)").indicatorChoices().warmupBars, 30);
 
     for (const char* key : {"session_id", "mode", "cursor", "total_bars", "initial_cash", "cash", "equity"}) {
         json::Json doc = json::parse(kMinimal);

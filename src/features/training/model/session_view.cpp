@@ -1,5 +1,6 @@
 #include "features/training/model/session_view.h"
 
+#include "features/training/model/indicator_choices.h"
 #include "features/training/model/read_helpers.h"
 
 #include <algorithm>
@@ -240,6 +241,8 @@ std::vector<VtPeriod> SessionView::periods() const {
     if (isMinute()) return {VtPeriod::min1, VtPeriod::min5, VtPeriod::min15, VtPeriod::min30};
     return {VtPeriod::day, VtPeriod::week, VtPeriod::month};
 }
+
+VtIndicatorChoices SessionView::indicatorChoices() const { return VtIndicatorChoices::forWarmup(warmupBars); }
 
 bool SessionView::patternCanBacktest() const { return pattern && patternSide != QStringLiteral("exit"); }
 

@@ -15,6 +15,8 @@
 
 namespace vt {
 
+struct VtIndicatorChoices;
+
 struct Scorecard {
     double returnPct = 0;
     std::optional<double> benchmarkReturnPct;
@@ -194,6 +196,8 @@ struct SessionView {
     bool isMinute() const { return barFreq == QLatin1String("minute"); }
     bool isFinished() const { return status == QLatin1String("finished"); }
     std::vector<VtPeriod> periods() const;
+    // The indicator periods this game's warm-up can seed (features/training/model/indicator_choices.h).
+    VtIndicatorChoices indicatorChoices() const;
     bool patternCanBacktest() const;
 
     double pnl() const;
