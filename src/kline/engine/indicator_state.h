@@ -136,8 +136,15 @@ template <bool Squares>
 class WindowSums {
 public:
     WindowSums() = default;
-    explicit WindowSums(int n)
-        : n_(n), inv_(n > 0 ? 1.0 / n : 0), rebuildEvery_(std::max(n, 64)), untilRebuild_(n) {}
+    explicit WindowSums(int n) : n_(n), inv_(n > 0 ? 1.0 / n : 0) {}
+
+    // Rebuilt with the first full window and then at every 64th position, so that any number
+    // of windows over one series rebuild together.
+    static constexpr std::size_t kRebuildStride = 64;
+    bool rebuildsAt(std::size_t i) const {
+        return i + 1 == static_cast<std::size_t>(n_) ||
+               ((i + 1) % kRebuildStride == 0 && i >= static_cast<std::size_t>(n_));
+    }
 
     bool valid() const { return n_ > 0; }
     int length() const { return n_; }
@@ -167,10 +174,7 @@ public:
         } else {
             ++bad_;
         }
-        if (--untilRebuild_ == 0) [[unlikely]] {
-            untilRebuild_ = rebuildEvery_;
-            rebuild<Checked>(x, i, !Checked || finite(in) ? in : pivot_);
-        }
+        if (rebuildsAt(i)) [[unlikely]] rebuild<Checked>(x, i, !Checked || finite(in) ? in : pivot_);
     }
 
     // The window at i is complete and every value in it finite.
@@ -236,8 +240,6 @@ private:
 
     int n_ = 0;
     double inv_ = 0;
-    int rebuildEvery_ = 64;
-    int untilRebuild_ = 0;  // the first rebuild comes with the first full window
     int bad_ = 0;
     double pivot_ = 0, twicePivot_ = 0;
     double s1_ = 0;
@@ -350,10 +352,20 @@ public:
         if constexpr (Checked) {
             if (!finite(x)) return broadcast<T>(kNaN);
         }
-        const T v = broadcast<T>(x);
-        value_ = seeded_ ? v * alpha_ + value_ * keep_ : v;
-        seeded_ = true;
+        if (!seeded_) [[unlikely]] {
+            value_ = broadcast<T>(x);
+            seeded_ = true;
+        } else {
+            value_ = broadcast<T>(x) * alpha_ + value_ * keep_;
+        }
         return allOk_ ? value_ : maskLanes(value_, ok_);
+    }
+
+    // Seeded and every period usable: push is then just the recursion.
+    bool steady() const { return seeded_ && allOk_; }
+    T pushSteady(double x) {
+        value_ = broadcast<T>(x) * alpha_ + value_ * keep_;
+        return value_;
     }
 
 private:
@@ -425,6 +437,14 @@ public:
         const double dif = e[0] - e[1];
         dea_ = seeded_ ? dif * beta_ + dea_ * keep_ : dif;
         seeded_ = true;
+        return {dea_, dif, 2 * (dif - dea_)};
+    }
+
+    bool steady() const { return valid_ && seeded_ && pair_.steady(); }
+    MacdValue pushSteady(double x) {
+        const simd::V2 e = pair_.pushSteady(x);
+        const double dif = e[0] - e[1];
+        dea_ = dif * beta_ + dea_ * keep_;
         return {dea_, dif, 2 * (dif - dea_)};
     }
 
@@ -503,13 +523,25 @@ public:
         const double g = diff > 0 ? diff : 0;
         const double l = diff < 0 ? -diff : 0;
         if (diffs_ < warmup_) [[unlikely]] return seed(g, l);
-        gain_ = gain_ * keep_ + broadcast<T>(g) * inv_;
-        loss_ = loss_ * keep_ + broadcast<T>(l) * inv_;
-        const T v = value(gain_, loss_);
+        const T v = advance(g, l);
         return allOk_ ? v : maskLanes(v, ok_);
     }
 
+    // Past the seeding, every period usable, and every value finite from here on.
+    bool steady() const { return havePrev_ && diffs_ >= warmup_ && allOk_; }
+    T pushSteady(double x) {
+        const double diff = x - prev_;
+        prev_ = x;
+        return advance(diff > 0 ? diff : 0, diff < 0 ? -diff : 0);
+    }
+
 private:
+    T advance(double g, double l) {
+        gain_ = gain_ * keep_ + broadcast<T>(g) * inv_;
+        loss_ = loss_ * keep_ + broadcast<T>(l) * inv_;
+        return value(gain_, loss_);
+    }
+
     // 100 − 100 / (gain / loss + 1), with one division.
     static T value(T gain, T loss) {
         return pick(loss >= broadcast<T>(kTiny), broadcast<T>(100) * gain / (gain + loss), broadcast<T>(100));
@@ -797,30 +829,12 @@ private:
 template <bool BiasA, bool BiasB>
 void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, std::size_t from, std::size_t to,
                  double* outA, double* outB) {
+    using Sums = WindowSums<false>;
     simd::V2 s1{a.s1_, b.s1_};
     simd::V2 pivot{a.pivot_, b.pivot_};
     const simd::V2 inv{a.inv_, b.inv_};
     const std::size_t na = static_cast<std::size_t>(a.n_), nb = static_cast<std::size_t>(b.n_);
-    int untilA = a.untilRebuild_, untilB = b.untilRebuild_;
-    for (std::size_t i = from; i < to; ++i) {
-        const double in = x[i];
-        s1 += simd::splat(in) - simd::V2{x[i - na], x[i - nb]};
-        --untilA;
-        --untilB;
-        if ((untilA == 0) | (untilB == 0)) [[unlikely]] {
-            a.s1_ = s1[0];
-            b.s1_ = s1[1];
-            if (untilA == 0) {
-                untilA = a.rebuildEvery_;
-                a.rebuild<false>(x, i, in);
-            }
-            if (untilB == 0) {
-                untilB = b.rebuildEvery_;
-                b.rebuild<false>(x, i, in);
-            }
-            s1 = simd::V2{a.s1_, b.s1_};
-            pivot = simd::V2{a.pivot_, b.pivot_};
-        }
+    const auto put = [&](std::size_t i, double in) {
         const simd::V2 m = pivot + s1 * inv;
         if constexpr (BiasA || BiasB) {
             const simd::V2 bias = BiasState::finish(simd::splat(in), m);
@@ -830,11 +844,30 @@ void runMeanPair(WindowSums<false>& a, WindowSums<false>& b, const double* x, st
             outA[i] = m[0];
             outB[i] = m[1];
         }
+    };
+    // Stretches up to the next rebuild position, where both windows rebuild together.
+    for (std::size_t i = from; i < to;) {
+        const std::size_t boundary = (i / Sums::kRebuildStride + 1) * Sums::kRebuildStride - 1;
+        const std::size_t stop = std::min(to, boundary);
+        for (; i < stop; ++i) {
+            const double in = x[i];
+            s1 += simd::splat(in) - simd::V2{x[i - na], x[i - nb]};
+            put(i, in);
+        }
+        if (i == to) break;
+        const double in = x[i];  // i == boundary
+        s1 += simd::splat(in) - simd::V2{x[i - na], x[i - nb]};
+        a.s1_ = s1[0];
+        b.s1_ = s1[1];
+        a.template rebuild<false>(x, i, in);
+        b.template rebuild<false>(x, i, in);
+        s1 = simd::V2{a.s1_, b.s1_};
+        pivot = simd::V2{a.pivot_, b.pivot_};
+        put(i, in);
+        ++i;
     }
     a.s1_ = s1[0];
     b.s1_ = s1[1];
-    a.untilRebuild_ = untilA;
-    b.untilRebuild_ = untilB;
 }
 
 class WilliamsRState {

@@ -298,7 +298,10 @@ void IndicatorSet::advanceCloseRecursions(std::size_t from, std::size_t to) {
     double* ohist = out_.hist.data();
     double* or0 = out_.rsi[0].data();
     double* or1 = out_.rsi[1].data();
-    for (std::size_t i = from; i < to; ++i) {
+    std::size_t i = from;
+    // Full pushes until every recursion is seeded (a few dozen positions at most), then
+    // the recursions alone: the same arithmetic without the tests.
+    for (; i < to && (Checked || !(ep.steady() && e2.steady() && m.steady() && r.steady())); ++i) {
         const double x = c[i];
         const auto e = ep.template push<Checked>(x);
         oe0[i] = e[0];
@@ -309,6 +312,20 @@ void IndicatorSet::advanceCloseRecursions(std::size_t from, std::size_t to) {
         odea[i] = v.dea;
         ohist[i] = v.hist;
         const auto rs = r.template push<Checked>(x);
+        or0[i] = rs[0];
+        or1[i] = rs[1];
+    }
+    for (; i < to; ++i) {
+        const double x = c[i];
+        const auto e = ep.pushSteady(x);
+        oe0[i] = e[0];
+        oe1[i] = e[1];
+        oe2[i] = e2.pushSteady(x);
+        const auto v = m.pushSteady(x);
+        odif[i] = v.dif;
+        odea[i] = v.dea;
+        ohist[i] = v.hist;
+        const auto rs = r.pushSteady(x);
         or0[i] = rs[0];
         or1[i] = rs[1];
     }

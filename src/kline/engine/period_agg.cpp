@@ -52,7 +52,7 @@ void reserveGrowing(V& v, std::size_t need) {
 
 AggregateResult aggregate(const std::vector<KlineBar>& bars, VtPeriod period, bool extraAdditive) {
     AggregateResult out;
-    PeriodAggregator agg(period, extraAdditive);
+    PeriodAggregator agg(period, extraAdditive, false);
     if (!agg.merges() || bars.empty()) {
         out.bars = bars;
         out.spans.reserve(bars.size());
@@ -63,7 +63,7 @@ AggregateResult aggregate(const std::vector<KlineBar>& bars, VtPeriod period, bo
     return agg.release();
 }
 
-PeriodAggregator::PeriodAggregator(VtPeriod period, bool extraAdditive) {
+PeriodAggregator::PeriodAggregator(VtPeriod period, bool extraAdditive, bool mapRaw) : mapRaw_(mapRaw) {
     reset(period, extraAdditive);
 }
 
@@ -104,6 +104,7 @@ void PeriodAggregator::mergeRange(std::span<const KlineBar> first, std::span<con
     const std::size_t perGroup = static_cast<std::size_t>(perGroup_);
     const bool additive = additive_;
     int* toRow = rawToRow_.data();
+    const bool mapRaw = mapRaw_;
     OpenRow open = openRow;
     bool clean = std::isfinite(open.high) && std::isfinite(open.low);  // both bounds usable
     std::size_t phase = phaseIn;
@@ -143,7 +144,7 @@ void PeriodAggregator::mergeRange(std::span<const KlineBar> first, std::span<con
             if (bar.extra) open.extra = additive && open.extra ? *open.extra + *bar.extra : *bar.extra;
             open.last = p;
         }
-        toRow[p] = row;
+        if (mapRaw) toRow[p] = row;
     }
     openRow = open;
     phaseOut = phase;
@@ -184,8 +185,10 @@ std::size_t PeriodAggregator::feed(std::span<const KlineBar> first, std::span<co
     const std::size_t expected = rows_.size() + (total - fed_) / static_cast<std::size_t>(perGroup_) + 2;
     reserveGrowing(rows_, expected);
     reserveGrowing(spans_, expected);
-    reserveGrowing(rawToRow_, total);
-    rawToRow_.resize(total);  // every new position is written below
+    if (mapRaw_) {
+        reserveGrowing(rawToRow_, total);
+        rawToRow_.resize(total);  // every new position is written below
+    }
 
     // The open (last) row's running values stay in locals while bars join it and are
     // written once when it closes: no round trip through memory per bar.

@@ -30,7 +30,8 @@ AggregateResult aggregate(const std::vector<KlineBar>& bars, VtPeriod period, bo
 // The same grouping, fed bar by bar as a chart grows: only the last group can still change.
 class PeriodAggregator {
 public:
-    explicit PeriodAggregator(VtPeriod period = VtPeriod::day, bool extraAdditive = true);
+    // Without mapRaw, rawToRow stays empty (for one-off merges that only want the rows).
+    explicit PeriodAggregator(VtPeriod period = VtPeriod::day, bool extraAdditive = true, bool mapRaw = true);
 
     // Drops every row.
     void reset(VtPeriod period, bool extraAdditive);
@@ -66,6 +67,7 @@ private:
     VtPeriod period_ = VtPeriod::day;
     bool additive_ = true;
     bool merges_ = false;
+    bool mapRaw_ = true;
     bool minutes_ = false;
     int flag_ = 0;      // the group bit that decides starts when any bar carries it
     int perGroup_ = 1;  // group length without flags
