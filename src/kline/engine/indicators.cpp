@@ -534,7 +534,7 @@ void IndicatorSet::advanceTypicalAndAverage(std::size_t from, std::size_t to) {
 // Long series go in blocks, so that the columns a block touches stay in cache across the
 // passes; the states simply carry on from one block to the next.
 void IndicatorSet::advance(std::size_t from) {
-    constexpr std::size_t kBlock = 2048;
+    constexpr std::size_t kBlock = 512;
     const std::size_t end = size();
     for (std::size_t start = from; start < end; start += kBlock) {
         const std::size_t to = std::min(end, start + kBlock);
