@@ -179,7 +179,7 @@ void IndicatorSet::clear(const VtIndicatorParams& params) {
     state_ = makeState(params);
     hasCheckpoint_ = false;
     checkpointSize_ = 0;
-    allFinite_ = true;
+    firstNonFinite_ = kNone;
     resize(0);
 }
 
@@ -222,7 +222,7 @@ void IndicatorSet::push(double high, double low, double close, double volume, bo
     in_.volume[i] = volume;
     in_.typical[i] = detail::CciState::typical(high, low, close);
     in_.inAverage[i] = inAverage ? 1 : 0;
-    allFinite_ = allFinite_ && detail::finite(in_.typical[i]);
+    if (!detail::finite(in_.typical[i]) && firstNonFinite_ == kNone) firstNonFinite_ = i;
     advance(i);
 }
 
@@ -248,14 +248,14 @@ void IndicatorSet::compute(const Series& highs, const Series& lows, const Series
     const std::size_t start = std::clamp<long long>(averageStart, 0, static_cast<long long>(n));
     std::fill_n(in_.inAverage.begin(), start, std::uint8_t{0});
     std::fill(in_.inAverage.begin() + static_cast<std::ptrdiff_t>(start), in_.inAverage.end(), std::uint8_t{1});
-    allFinite_ = allFiniteFrom(0);
+    firstNonFinite_ = firstNonFinite(0);
     advance(0);
 }
 
 // The typical price is non-finite exactly when the high, the low or the close is (or when
 // their sum overflows, which deserves the careful path as well).
-bool IndicatorSet::allFiniteFrom(std::size_t from) const {
-    // x · 0 is 0 for every finite x and NaN otherwise.
+std::size_t IndicatorSet::firstNonFinite(std::size_t from) const {
+    // x · 0 is 0 for every finite x and NaN otherwise: a cheap test of a whole stretch first.
     double a = 0, b = 0;
     const double* tp = in_.typical.data();
     std::size_t i = from;
@@ -265,7 +265,11 @@ bool IndicatorSet::allFiniteFrom(std::size_t from) const {
         b += tp[i + 1] * 0.0;
     }
     if (i < n) a += tp[i] * 0.0;
-    return a + b == 0;
+    if (a + b == 0) return kNone;
+    for (i = from; i < n; ++i) {
+        if (!detail::finite(tp[i])) return i;
+    }
+    return kNone;
 }
 
 void IndicatorSet::checkpoint() {
@@ -278,7 +282,7 @@ void IndicatorSet::rollback() {
     if (!hasCheckpoint_) return;
     state_ = saved_;
     resize(checkpointSize_);
-    if (!allFinite_) allFinite_ = allFiniteFrom(0);
+    if (firstNonFinite_ >= checkpointSize_) firstNonFinite_ = kNone;
 }
 
 // Independent recursions share a loop so that their dependency chains overlap; the states
@@ -538,7 +542,7 @@ void IndicatorSet::advance(std::size_t from) {
     const std::size_t end = size();
     for (std::size_t start = from; start < end; start += kBlock) {
         const std::size_t to = std::min(end, start + kBlock);
-        if (allFinite_) {
+        if (firstNonFinite_ == kNone) {
             advanceCloseRecursions<false>(start, to);
             advanceCloseWindows<false>(start, to);
             advanceRanges<false>(start, to);

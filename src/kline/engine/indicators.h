@@ -153,11 +153,13 @@ private:
     void advanceRanges(std::size_t from, std::size_t to);
     template <bool Checked>
     void advanceTypicalAndAverage(std::size_t from, std::size_t to);
-    bool allFiniteFrom(std::size_t from) const;
+    std::size_t firstNonFinite(std::size_t from) const;
 
     VtIndicatorParams params_;
     Inputs in_;
-    bool allFinite_ = true;
+    // While every input is finite (the normal case) the pushes may skip their tests.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t firstNonFinite_ = kNone;
     State state_;
     State saved_;
     bool hasCheckpoint_ = false;
