@@ -5,11 +5,15 @@
 // to the local training server.
 
 #include "app/app_scope.h"
+#include "core/net/api_client.h"
 #include "core/net/failure_policy.h"
+#include "core/net/transport.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/data/wechat_login_repository.h"
 #include "features/auth/state/auth_controller.h"
 #include "features/auth/state/wechat_login_controller.h"
+#include "features/training/state/api_providers.h"
+#include "features/training/state/playback.h"
 
 #include "support/async.h"
 #include "support/devserver.h"
@@ -64,6 +68,21 @@ private:
     std::coroutine_handle<> waiter_;
 };
 
+// The wire under the app's client when no server takes part: it answers the adoption
+// of guest games, which is the one call the login flow makes outside its repository.
+class AdoptionWire final : public net::Transport {
+public:
+    int adoptions = 0;
+    int status = 200;
+    QByteArray body = R"({"success": true, "data": {"moved": 2}})";
+
+    QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
+        if (request.method == "POST" && request.url.path().endsWith(QStringLiteral("/api/train/adopt"))) ++adoptions;
+        co_return net::HttpResponse{status, body};
+    }
+    void close() override {}
+};
+
 inline WechatQr makeQr(const QString& ticket, std::chrono::seconds expiresIn = std::chrono::seconds(300)) {
     return WechatQr{ticket, QStringLiteral("https://open.example.com/authorize?state=") + ticket, expiresIn,
                     QStringLiteral("wx-app"), QStringLiteral("https://example.com/cb")};
@@ -93,9 +112,6 @@ public:
     std::vector<Poll> polls;
     std::optional<WechatQrResult> autoPoll;
 
-    int adoptions = 0;
-    std::optional<std::exception_ptr> adoptFailure;
-
     QCoro::Task<WechatQr> createQr(bool web) override {
         webFlags.push_back(web);
         auto held = std::make_shared<Held<WechatQr>>();
@@ -115,14 +131,10 @@ public:
         co_return co_await *held;
     }
 
-    QCoro::Task<int> adoptGuestSessions() override {
-        ++adoptions;
-        if (adoptFailure) std::rethrow_exception(*adoptFailure);
-        co_return 2;
-    }
-
     std::vector<bool> webFlags;
 };
+
+inline QCoro::Task<bool> noRefresh() { co_return false; }
 
 struct LoginEnv {
     ScopedManualClock clock;
@@ -130,6 +142,7 @@ struct LoginEnv {
     std::shared_ptr<TokenStore> store = std::make_shared<TokenStore>();
     std::shared_ptr<Prefs> prefs = std::make_shared<Prefs>();
     std::shared_ptr<ScriptedLoginRepository> scripted;
+    std::shared_ptr<AdoptionWire> wire;
     state::Scope scope;
     state::Watch keep;  // keeps the login flow's holder, as a page would
 
@@ -146,6 +159,14 @@ struct LoginEnv {
         } else {
             scripted = std::make_shared<ScriptedLoginRepository>();
             scope.overrideWith(wechatLoginRepositoryProvider, std::shared_ptr<WechatLoginRepository>(scripted));
+            wire = std::make_shared<AdoptionWire>();
+            auto client = std::make_shared<ApiClient>(
+                ApiConfig{QStringLiteral("http://127.0.0.1:9/vt")},
+                ApiClient::Callbacks{[s = store] { return s->token().value_or(QString()); },
+                                     [s = store] { return s->revision(); }, [] { return kGuest; },
+                                     [] { return noRefresh(); }, [] {}});
+            client->setDebugTransport(wire);
+            scope.overrideWith(apiClientProvider, client);
         }
     }
     ~LoginEnv() {
@@ -166,6 +187,7 @@ struct LoginEnv {
     }
     WechatLoginState state() { return scope.read(wechatLoginControllerProvider); }
     AuthState auth() { return scope.read(authControllerProvider); }
+    int gamesRevision() { return scope.read(sessionsRevisionProvider); }
     bool signedIn() { return auth().status == AuthStatus::authenticated; }
 };
 

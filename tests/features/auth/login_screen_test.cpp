@@ -313,7 +313,10 @@ TEST(LoginFlow, FromALoginOnlyPageToTheServerAndBack) {
     auto scope = std::make_shared<state::Scope>();
     scope->overrideWith(prefsProvider, prefs);
     scope->overrideWith(tokenStoreProvider, tokens);
-    vtSetAnimationsEnabled(false);
+    struct NoMotion {
+        NoMotion() { vtSetAnimationsEnabled(false); }
+        ~NoMotion() { vtSetAnimationsEnabled(true); }
+    } noMotion;
     QWidget window;
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
@@ -347,7 +350,6 @@ TEST(LoginFlow, FromALoginOnlyPageToTheServerAndBack) {
     ASSERT_TRUE(test::spinUntil([&] { return server.request("GET", gamePath, "", bearer).status == 200; }));
     EXPECT_EQ(server.requestCount("/api/train/adopt"), 1);
     ASSERT_TRUE(test::spinUntil([&] { return clock.clock.pending() == 0; }));  // nothing left in flight
-    vtSetAnimationsEnabled(true);
 }
 
 }  // namespace

@@ -142,10 +142,11 @@ TEST(WechatLoginController, PollRepliesDecideThePhase) {
             // The product token is preferred as bearer; the guest's games follow.
             EXPECT_EQ(env.store->token(), c.reply.vtToken.value_or(*c.reply.token));
             EXPECT_EQ(env.store->refreshToken(), QStringLiteral("refresh-token"));
-            EXPECT_EQ(env.scripted->adoptions, 1);
+            EXPECT_EQ(env.wire->adoptions, 1);
+            EXPECT_EQ(env.gamesRevision(), 1);  // lists of games load again with the moved ones
         } else {
             EXPECT_FALSE(env.store->token());
-            EXPECT_EQ(env.scripted->adoptions, 0);
+            EXPECT_EQ(env.wire->adoptions, 0);
         }
     }
 }
@@ -168,12 +169,14 @@ TEST(WechatLoginController, PollFailuresAreRetriedOnTheSchedule) {
 TEST(WechatLoginController, AFailedAdoptionLeavesTheLoginStanding) {
     LoginEnv env;
     env.scripted->tickets = {test::makeQr(QStringLiteral("T1"))};
-    env.scripted->adoptFailure = std::make_exception_ptr(ApiException(QStringLiteral("服务繁忙"), 503));
+    env.wire->status = 503;
+    env.wire->body = R"({"detail": "服务繁忙"})";
     test::await(env.login().start());
     env.clock.clock.advance(1500ms);
     env.scripted->polls[0].reply->answer(test::confirmed());
     test::drainEvents();
-    EXPECT_EQ(env.scripted->adoptions, 1);
+    EXPECT_EQ(env.wire->adoptions, 1);
+    EXPECT_EQ(env.gamesRevision(), 0);
     EXPECT_TRUE(env.signedIn());
     EXPECT_EQ(env.state().phase, LoginPhase::success);
 }
@@ -349,10 +352,10 @@ TEST(WechatLoginOnServer, ConfirmedTicketSignsInAndMovesTheGuestsGames) {
     ASSERT_TRUE(env.store->token());
     EXPECT_TRUE(env.store->refreshToken());
 
-    // The game now belongs to the account, not to the guest.
-    ASSERT_TRUE(test::spinUntil([&] {
-        return server().request("GET", gamePath, "", DevServer::bearerHeader(env.store->token()->toStdString())).status == 200;
-    }));
+    // The game now belongs to the account, not to the guest, and lists of games hear of it.
+    ASSERT_TRUE(test::spinUntil([&] { return env.gamesRevision() == 1; }));
+    EXPECT_EQ(env.scope.read(guestGamesAdoptionProvider), 1);
+    EXPECT_EQ(server().request("GET", gamePath, "", DevServer::bearerHeader(env.store->token()->toStdString())).status, 200);
     EXPECT_EQ(server().request("GET", gamePath, "", DevServer::guestHeader(test::kGuest.toStdString())).status, 404);
     EXPECT_TRUE(test::spinUntil([&] { return env.clock.clock.pending() == 0; }));  // no poll left
 }

@@ -59,11 +59,4 @@ QCoro::Task<WechatQrResult> WechatLoginRepository::pollStatus(QString ticket) {
     co_return WechatQrResult::fromJson(data);
 }
 
-QCoro::Task<int> WechatLoginRepository::adoptGuestSessions() {
-    if (!client_) throw ProgramError("login repository without a client");
-    auto client = client_;
-    const auto data = co_await client->post(QStringLiteral("/api/train/adopt"));
-    co_return json::Obj(data).opt<int>("moved", 0);
-}
-
 }  // namespace vt

@@ -50,9 +50,6 @@ public:
     virtual QCoro::Task<WechatQr> createQr(bool web);
     // GET "/api/auth/wechat/qr/{ticket}".
     virtual QCoro::Task<WechatQrResult> pollStatus(QString ticket);
-    // POST "/api/train/adopt": moves the guest's games to the signed-in account and
-    // gives how many moved.
-    virtual QCoro::Task<int> adoptGuestSessions();
 
 protected:
     WechatLoginRepository() = default;  // test doubles that answer without a server

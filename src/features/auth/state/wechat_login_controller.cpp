@@ -5,7 +5,10 @@
 #include "core/time/clock.h"
 #include "features/auth/data/wechat_login_repository.h"
 #include "features/auth/state/auth_controller.h"
+#include "features/training/data/train_repository.h"
 #include "features/training/state/api_providers.h"
+#include "features/training/state/playback.h"
+#include "features/training/state/training_providers.h"
 
 #include <QLoggingCategory>
 
@@ -28,15 +31,6 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 
-QCoro::Task<> adoptGuestGames(std::shared_ptr<WechatLoginRepository> repo) {
-    try {
-        const int moved = co_await repo->adoptGuestSessions();
-        if (moved > 0) qCInfo(lcLogin).noquote() << QStringLiteral("已把 %1 局练习并入账号").arg(moved);
-    } catch (...) {
-        qCWarning(lcLogin).noquote() << QStringLiteral("并入游客练习失败（不影响登录）：") + describe(std::current_exception());
-    }
-}
-
 }  // namespace
 
 const QString WechatLoginController::kUnavailable = QStringLiteral("登录服务暂时不可用，请稍后重试");
@@ -48,6 +42,9 @@ const state::Provider<std::shared_ptr<WechatLoginRepository>> wechatLoginReposit
 
 const state::NotifierProvider<WechatLoginController> wechatLoginControllerProvider =
     state::NotifierProvider<WechatLoginController>::make().autoDispose();
+
+const state::NotifierProvider<GuestGamesAdoption> guestGamesAdoptionProvider =
+    state::NotifierProvider<GuestGamesAdoption>::make();
 
 WechatLoginState WechatLoginState::copyWith(std::optional<QString> hint, std::optional<LoginPhase> phase) const {
     WechatLoginState next = *this;
@@ -151,11 +148,7 @@ QCoro::Task<> WechatLoginController::poll() {
             co_return;
         }
         setState(state().copyWith(std::nullopt, LoginPhase::success));
-        auto& auth = ref.notifier(authControllerProvider);
-        co_await auth.signIn(*result.token, result.vtToken, result.refreshToken);
-        // The page that watched this flow may be gone by now (the router leaves /login
-        // on sign-in); the games move anyway.
-        co_await adoptGuestGames(repo);
+        co_await ref.notifier(guestGamesAdoptionProvider).signInAndAdopt(*result.token, result.vtToken, result.refreshToken);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -197,6 +190,32 @@ QString WechatLoginController::clamp(const QString& text) {
     const QList<uint> points = text.toUcs4();
     if (points.size() <= kMax) return text;
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), kMax) + QStringLiteral("…");
+}
+
+int GuestGamesAdoption::build(state::Ref&) { return 0; }
+
+QCoro::Task<> GuestGamesAdoption::signInAndAdopt(QString token, std::optional<QString> vtToken,
+                                                 std::optional<QString> refreshToken) {
+    const state::Ref ref = this->ref();
+    co_await ref.notifier(authControllerProvider).signIn(token, vtToken, refreshToken);
+    if (!ref.alive()) co_return;
+    co_await adopt();
+}
+
+QCoro::Task<> GuestGamesAdoption::adopt() {
+    const state::Ref ref = this->ref();
+    try {
+        const auto repo = ref.read(trainRepositoryProvider);
+        const int moved = co_await repo->adoptGuestSessions();
+        if (moved <= 0) co_return;
+        qCInfo(lcLogin).noquote() << QStringLiteral("已把 %1 局练习并入账号").arg(moved);
+        if (!ref.alive()) co_return;
+        setState(state() + moved);
+        // Lists of games loaded at sign-in may have missed the moved ones.
+        ref.notifier(sessionsRevisionProvider).bump();
+    } catch (...) {
+        qCWarning(lcLogin).noquote() << QStringLiteral("并入游客练习失败（不影响登录）：") + describe(std::current_exception());
+    }
 }
 
 }  // namespace vt

@@ -83,4 +83,20 @@ private:
 
 extern const state::NotifierProvider<WechatLoginController> wechatLoginControllerProvider;
 
+// Signs the player in with a confirmed ticket's tokens, then moves the guest's games
+// into the account and tells every list of games. It lives for the whole run, so the
+// move ends even when the login page that asked for it is gone by then.
+class GuestGamesAdoption final : public state::Notifier<int> {
+public:
+    // The state: games moved into an account during this run.
+    int build(state::Ref& ref) override;
+    // Fails when the sign-in fails; a failed move is logged and the login stands.
+    QCoro::Task<> signInAndAdopt(QString token, std::optional<QString> vtToken, std::optional<QString> refreshToken);
+
+private:
+    QCoro::Task<> adopt();
+};
+
+extern const state::NotifierProvider<GuestGamesAdoption> guestGamesAdoptionProvider;
+
 }  // namespace vt
