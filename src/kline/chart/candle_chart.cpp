@@ -2,6 +2,8 @@
 
 #include "design/theme.h"
 #include "kline/chart/chart_controller.h"
+#include "kline/chart/drawings.h"
+#include "kline/chart/vt_cursor_readout_panel.h"
 #include "kline/view/chart_widget.h"
 #include "kline/view/frame.h"
 
@@ -27,6 +29,9 @@ VtCandleChart::VtCandleChart(VtChartController& controller, QWidget* parent)
         controller_.setHoverRow(controller_.hoverRowAt(e.position));
         if (e.isMouse) controller_.hoverPosition.setValue(e.position);
     };
+    // The readouts and the drawing layer lie over the chart and follow its size.
+    new VtCursorOverlay(controller_, this, [this] { return extraMetric; });
+    new VtDrawLayer(controller_, this);
     std::weak_ptr<bool> alive = alive_;
     dataListener_ = controller_.dataChanges().addListener([this, alive] {
         if (auto a = alive.lock(); a && *a) refresh();

@@ -265,13 +265,6 @@ QString VtChartController::formatPrice(double value, int precision) const {
     return (p >= 0 ? QStringLiteral("+") : QString()) + QString::number(p, 'f', 1) + QStringLiteral("%");
 }
 
-QString vtVolumeText(double x) {
-    if (std::isnan(x)) return QStringLiteral("—");
-    if (x >= 100000000) return QString::number(x / 100000000, 'f', 2) + QStringLiteral("亿");
-    if (x >= 10000) return QString::number(x / 10000, 'f', 1) + QStringLiteral("万");
-    return QString::number(x, 'f', 0);
-}
-
 double vtChartUiScale(double w) {
     if (w <= 1440) return 1;
     if (w >= 2560) return 1.22;
@@ -757,23 +750,5 @@ void VtChartController::setHoverRow(std::optional<int> row) {
     hoverRow = row;
     bump.bump();
 }
-
-// ---- marks, chrome and drawings ---------------------------------------------------
-// The markers themselves are owned by the marks, chrome and drawing code; until they
-// exist these keep the chart repainted after the state they depend on changed.
-
-void VtChartController::applyMarks() {
-    if (!chart || !theme) return;
-    chart->repaint(true);
-}
-
-void VtChartController::applyChrome() {
-    if (!chart || !theme) return;
-    chart->repaint(false);
-}
-
-void VtChartController::remapDrawings() {}
-
-void VtChartController::clearRefLines() {}
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 // with ten panes, the view settings, marks, hover, selection and drill state.
 
 #include "kline/chart/chart_theme.h"
+#include "kline/chart/vt_cursor_readout.h"
 #include "kline/model/extra_metric.h"
 #include "kline/model/indicator_params.h"
 #include "kline/model/kline_bar.h"
@@ -105,6 +106,23 @@ public:
     std::optional<VtPaneHit> paneAtPosition(QPointF position) const;
     void setHoverRow(std::optional<int> row);
 
+    // The player's drawings (drawings.cpp).
+    void beginDraw(VtDrawTool tool);
+    void cancelDraw();
+    bool feedDrawPoint(QPointF position);
+    void updateDrawPreview(QPointF position);
+    void addRefLine(double price);
+    void addTrendLine();
+    void addFib();
+    void undoRefLine();
+    void clearRefLines();
+    int refLineCount() const;
+
+    // What lies under the cursor (vt_cursor_readout.cpp).
+    std::optional<VtBarReadout> readout() const;
+    std::vector<VtLegendEntry> legendEntries(const VtPalette& theme) const;
+    std::optional<std::vector<VtPaneReadoutLine>> paneReadoutRows(const QString& paneId, const VtPalette& theme) const;
+
     static QString formatAxisLevel(double value, int precision) { return vtFormatAxisLevel(value, precision); }
     static QString drillHintFor(int first, int last, VtPeriod period, int warmupBars);
 
@@ -168,7 +186,6 @@ private:
     void applyMarks();
     void applyChrome();
     void remapDrawings();
-    void clearRefLines();
     std::shared_ptr<ChartPane> linePanel(const VtPalette& theme, const QString& id, std::vector<double> levels,
                                          std::vector<std::pair<QString, QColor>> lines, const QString& name,
                                          int precision = 1, std::optional<double> fixedStart = {},
@@ -188,9 +205,6 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::pair<ViewportListeners*, int>> viewportListeners_;
 };
-
-// Volume text: 亿 from a hundred million, 万 from ten thousand, "—" for NaN.
-QString vtVolumeText(double x);
 
 // UI scale from the window's logical width: 1 up to 1440, 1.22 from 2560, smooth between.
 double vtChartUiScale(double windowWidth);
