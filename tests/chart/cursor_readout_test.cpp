@@ -4,8 +4,12 @@
 #include "kline/chart/reveal_source.h"
 #include "kline/model/indicator_params.h"
 #include "kline/chart/vt_cursor_readout.h"
+#include "kline/chart/candle_chart.h"
+#include "kline/chart/drawings.h"
 #include "kline/chart/vt_cursor_readout_panel.h"
 #include "kline/view/chart_widget.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +354,40 @@ TEST(ReadoutPanel, OverlayPlacesTheBoxBesideThePointer) {
     t.c.hoverPosition.setValue(std::nullopt);
     EXPECT_FALSE(overlay.cursorReadout()->isVisible());
     EXPECT_FALSE(overlay.paneReadout()->isVisible());
+}
+
+// The chart view carries the readouts and the drawing layer over its chart.
+TEST(ReadoutPanel, TheChartViewShowsThemOverItsChart) {
+    VtChartController c(zigzagBars(80));
+    c.setExtraMetric(VtExtraMetric{"oi", "持仓量", "手", 0});
+    VtCandleChart view(c);
+    view.extraMetric = c.extraMetric;
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    frame::flushPostFrameCallbacks();
+    ASSERT_TRUE(c.chart);
+    auto* readout = view.findChild<VtCursorReadout*>(QStringLiteral("cursor-readout"));
+    auto* layer = view.findChild<VtDrawLayer*>(QStringLiteral("draw-layer"));
+    ASSERT_TRUE(readout && layer);
+    EXPECT_FALSE(readout->isVisible());
+
+    const ChartPane& price = *c.chart->pane(QStringLiteral("p-price"));
+    const QPoint p = QPointF(price.graphArea.left() + c.chart->pointViewport().positionOf(30, price.graphArea.width()),
+                             price.graphArea.top() + 50)
+                         .toPoint();
+    QTest::mouseMove(view.chartView(), p);
+    ASSERT_EQ(c.hoverRow, 30);
+    ASSERT_TRUE(readout->isVisible());
+    EXPECT_EQ(lineTexts(*readout).front(), "第 31 根 · #31");
+    EXPECT_EQ(readout->boxGeometry().topLeft(), QPointF(p + QPoint(12, 12)));
+
+    c.beginDraw(VtDrawTool::hLine);
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), view.rect());
+    QTest::mouseClick(layer, Qt::LeftButton, {}, p);
+    EXPECT_EQ(c.refLineCount(), 1);
+    EXPECT_FALSE(layer->isVisible());
 }
 
 }  // namespace

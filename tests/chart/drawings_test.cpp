@@ -308,6 +308,21 @@ TEST(RefLines, DragNearAKeyPointReshapesElseMoves) {
     }
 }
 
+// Drawn in the light theme, still seen in the dark one.
+TEST(RefLines, TakeTheLookOfANewTheme) {
+    BuiltChart t(zigzagBars(60));
+    t.c.addRefLine(10.3);
+    t.c.addFib();
+    t.c.beginDraw(VtDrawTool::trend);
+    t.c.feedDrawPoint(t.at(10, 10.2));
+    const VtPalette& dark = VtPalette::dark();
+    t.c.uiScale = 1.2;
+    t.c.applyTheme(dark);
+    EXPECT_EQ(t.draw().marker("ref-0")->theme, refLineTheme(dark));
+    EXPECT_EQ(t.draw().marker("ref-1")->theme, fibTheme(dark, 1.2));
+    EXPECT_EQ(t.draw().marker("draw-preview-dot")->theme, refLineTheme(dark));
+}
+
 TEST(RefLines, ADrawingClearedMidDragKeepsNoAnchors) {
     BuiltChart t(zigzagBars(60));
     t.c.addRefLine(10.3);

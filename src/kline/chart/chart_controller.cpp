@@ -241,6 +241,7 @@ void VtChartController::applyTheme(const VtPalette& t) {
     applyCandleStyle();
     applyMarks();
     applyChrome();
+    restyleDrawings();
 }
 
 int VtChartController::revealedRows() const { return source_->rowCount(); }

@@ -186,6 +186,8 @@ private:
     void applyMarks();
     void applyChrome();
     void remapDrawings();
+    // The drawings take the look of the current theme and UI scale.
+    void restyleDrawings();
     std::shared_ptr<ChartPane> linePanel(const VtPalette& theme, const QString& id, std::vector<double> levels,
                                          std::vector<std::pair<QString, QColor>> lines, const QString& name,
                                          int precision = 1, std::optional<double> fixedStart = {},

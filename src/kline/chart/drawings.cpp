@@ -279,6 +279,16 @@ void VtChartController::remapDrawings() {
     }
 }
 
+void VtChartController::restyleDrawings() {
+    ChartGraph* g = drawGraph(*this);
+    if (!g || !theme) return;
+    for (const auto& m : g->markers) {
+        if (!isRef(*m) && !isPreview(*m)) continue;
+        m->theme = m->kind == MarkerKind::Retracement ? fibTheme(*theme, uiScale) : refLineTheme(*theme);
+    }
+    chart->repaint(false);
+}
+
 // ---- drag handler ---------------------------------------------------------------------
 
 VtDragHandler::VtDragHandler(VtChartController& controller, std::weak_ptr<Chart> chart)
