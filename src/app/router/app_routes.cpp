@@ -62,7 +62,12 @@ std::vector<VtRouteDef> vtAppRoutes() {
              return new ReviewPage(m.query.valueOr(QStringLiteral("session"), QString()), m.query.value(QStringLiteral("lesson")));
          }},
         {QStringLiteral("/training"),
-         [](const VtRouteMatch& m) -> QWidget* { return new TrainingPage(trainingPageArgs(m.query)); }},
+         [](const VtRouteMatch& m) -> QWidget* { return new TrainingPage(trainingPageArgs(m.query)); },
+         [](QWidget* page, const VtRouteMatch& m) {
+             auto* training = qobject_cast<TrainingPage*>(page);
+             if (training) training->updateArgs(trainingPageArgs(m.query));
+             return training != nullptr;
+         }},
     };
 }
 

@@ -1,0 +1,221 @@
+// From a key press for "next bar" to the repainted chart, on the real training screen
+// (offscreen platform) against the local training server on loopback, late in a
+// 4,000-bar game where every reply carries the most bars. Prints p50 / p95 / p99.
+
+#include "app/app_root.h"
+#include "app/router/router.h"
+#include "app/router/router_provider.h"
+#include "core/net/failure_policy.h"
+#include "core/storage/prefs.h"
+#include "core/storage/storage_providers.h"
+#include "core/storage/token_store.h"
+#include "design/modal.h"
+#include "features/training/state/session_controller.h"
+#include "features/training/ui/training_body.h"
+#include "features/training/ui/training_page.h"
+#include "kline/chart/candle_chart.h"
+#include "kline/view/chart_widget.h"
+#include "state/state.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace vt;
+
+constexpr int kTotalBars = 4000;
+constexpr int kTimedSteps = 200;
+
+bool spinUntil(const std::function<bool()>& pred, int limitMs = 60'000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Marks the end of every paint of one widget.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(QWidget* target) { target->installEventFilter(this); }
+    qint64 lastPaintNs = -1;
+    QElapsedTimer clock;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        // Paint now and stamp the end, instead of letting the event continue.
+        static_cast<QObject*>(watched)->event(e);
+        lastPaintNs = clock.nsecsElapsed();
+        return true;
+    }
+};
+
+struct Server {
+    QProcess process;
+    QString origin;
+
+    bool start() {
+        process.setProgram(QStringLiteral(VT_DEVSERVER_BIN));
+        process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("7"),
+                              QStringLiteral("--history-end"), QStringLiteral("2026-06-30")});
+        process.start();
+        if (!process.waitForStarted(10'000)) return false;
+        QByteArray line;
+        QElapsedTimer t;
+        t.start();
+        while (!line.contains('\n') && t.elapsed() < 10'000) {
+            process.waitForReadyRead(200);
+            line += process.readAllStandardOutput();
+        }
+        const int at = line.indexOf("http://");
+        if (at < 0) return false;
+        origin = QString::fromUtf8(line.mid(at).trimmed().split('\n').first());
+        return true;
+    }
+    bool post(const QString& path, const QByteArray& body) {
+        QNetworkAccessManager nam;
+        QNetworkRequest req(QUrl(origin + path));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = nam.post(req, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        return ok;
+    }
+    ~Server() {
+        process.kill();
+        process.waitForFinished(5'000);
+    }
+};
+
+struct Screen {
+    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
+    QWidget window;
+    std::unique_ptr<PaintClock> paints;
+
+    bool open() {
+        scope->overrideWith(prefsProvider, std::make_shared<Prefs>(QVariantMap{}));
+        scope->overrideWith(tokenStoreProvider, std::make_shared<TokenStore>());
+        scope->setRetry(vtRetryPolicy);
+        vtSetAnimationsEnabled(false);
+        auto* l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(new VtAppRoot(scope, &window));
+        window.resize(1280, 800);
+        window.show();
+        scope->read(routerProvider)->go(QStringLiteral("/training?mode=blind_a&new=1"));
+        if (!spinUntil([this] { return body() && game().view && !game().busy; })) return false;
+        paints = std::make_unique<PaintClock>(body()->chart()->chartView());
+        return true;
+    }
+    TrainingBody* body() {
+        auto* page = qobject_cast<TrainingPage*>(scope->read(routerProvider)->currentPage());
+        return page ? page->body() : nullptr;
+    }
+    const SessionUiState& game() { return scope->notifier(sessionControllerProvider).state(); }
+    void press(int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(&window, &down);
+        QApplication::sendEvent(&window, &up);
+    }
+};
+
+Screen* g_screen = nullptr;
+std::vector<double> g_samplesMs;
+
+void BM_NextBarToRepaint(benchmark::State& state) {
+    Screen& s = *g_screen;
+    for (auto _ : state) {
+        const int cursor = s.game().view->cursor;
+        s.paints->clock.start();
+        s.paints->lastPaintNs = -1;
+        s.press(Qt::Key_Space);
+        qint64 stepSeenNs = -1;
+        const bool ok = spinUntil([&] {
+            if (stepSeenNs < 0 && !s.game().busy && s.game().view->cursor == cursor + 1) stepSeenNs = s.paints->clock.nsecsElapsed();
+            return stepSeenNs >= 0 && s.paints->lastPaintNs >= stepSeenNs;
+        });
+        if (!ok) {
+            state.SkipWithError("the step did not come back");
+            return;
+        }
+        const double ms = static_cast<double>(s.paints->lastPaintNs) / 1e6;
+        g_samplesMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto at = static_cast<std::size_t>(std::clamp(p * static_cast<double>(v.size()) - 1, 0.0, static_cast<double>(v.size() - 1)));
+    return v[at];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Server server;
+    if (!server.start()) {
+        std::fprintf(stderr, "vt-devserver did not start\n");
+        return 1;
+    }
+    const QByteArray shape = QByteArrayLiteral(R"({"total_bars": 4000, "warmup_bars": 250, "context_bars": 60})");
+    if (!server.post(QStringLiteral("/__dev/game-shape"), shape)) {
+        std::fprintf(stderr, "game shape refused\n");
+        return 1;
+    }
+    qputenv("VT_API_BASE", (server.origin + QStringLiteral("/vt")).toUtf8());
+
+    Screen screen;
+    if (!screen.open()) {
+        std::fprintf(stderr, "the training screen did not open a game\n");
+        return 1;
+    }
+    // Late in the game, where each reply carries nearly all 4,000 bars.
+    const int lead = kTotalBars - kTimedSteps - 20 - screen.game().view->cursor;
+    QMetaObject::invokeMethod(qApp, [&screen, lead] { screen.scope->notifier(sessionControllerProvider).step(lead); });
+    if (!spinUntil([&] { return !screen.game().busy && screen.game().view->cursor >= kTotalBars - kTimedSteps - 20; })) {
+        std::fprintf(stderr, "could not reach the late part of the game\n");
+        return 1;
+    }
+    g_screen = &screen;
+
+    benchmark::RegisterBenchmark("NextBarToRepaint/4000bars", BM_NextBarToRepaint)
+        ->Iterations(kTimedSteps)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (!g_samplesMs.empty()) {
+        std::printf("next bar -> repainted chart over %zu steps (bars on screen %d): p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms\n",
+                    g_samplesMs.size(), screen.game().view->cursor, percentile(g_samplesMs, 0.50),
+                    percentile(g_samplesMs, 0.95), percentile(g_samplesMs, 0.99),
+                    *std::max_element(g_samplesMs.begin(), g_samplesMs.end()));
+    }
+    return 0;
+}
