@@ -1,8 +1,10 @@
 // Reading the big training replies: a game with its bars and warm-up, a history page.
 
 #include "core/json/reader.h"
+#include "core/json/split_parse.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/training/model/session_view.h"
+#include "kline/model/kline_bar_list.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +88,74 @@ void BM_ParseAndReadSessionView(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseAndReadSessionView)->Unit(benchmark::kMillisecond);
+
+std::string gameReply(int bars, int warmup) {
+    Json reply = Json::object();
+    reply["success"] = true;
+    reply["data"] = game(bars, warmup);
+    return reply.dump();
+}
+
+// A game call's reply from its bytes the way the client read it before: one document
+// for all of it, "data" copied out of it, then read.
+void BM_GameReplyThroughDocument(benchmark::State& state) {
+    const std::string text = gameReply(4000, 4000);
+    for (auto _ : state) {
+        const Json body = Json::parse(text.begin(), text.end(), nullptr, false);
+        const Json data = body["data"];
+        auto v = vt::SessionView::fromJson(vt::json::Obj(data));
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_GameReplyThroughDocument)->Unit(benchmark::kMillisecond);
+
+// Goal: <= 3 ms for 4,000 bars and 4,000 warm-up bars, from the bytes to the view.
+void BM_GameReplyTakingBars(benchmark::State& state) {
+    const std::string text = gameReply(4000, 4000);
+    for (auto _ : state) {
+        auto lists = vt::SessionView::barLists();
+        Json body = vt::json::parseTaking(text, lists, "data", vt::json::OnInvalid::discard);
+        const Json data = std::move(body["data"]);
+        auto v = vt::SessionView::fromJson(vt::json::Obj(data), &lists);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_GameReplyTakingBars)->Unit(benchmark::kMillisecond);
+
+// The bar lists alone, straight from their text.
+void BM_ReadBarListText(benchmark::State& state) {
+    Json list = Json::array();
+    for (int i = 0; i < 8000; ++i) list.push_back(bar(i, false));
+    const std::string text = list.dump();
+    for (auto _ : state) {
+        std::vector<vt::KlineBar> bars;
+        benchmark::DoNotOptimize(vt::readKlineBarList(text, bars));
+        benchmark::DoNotOptimize(bars);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadBarListText)->Unit(benchmark::kMillisecond);
+
+// What a holder that keeps the game pays for a copy, and for telling two apart.
+void BM_CopySessionView(benchmark::State& state) {
+    const Json doc = vt::json::parse(game(4000, 4000).dump());
+    const auto v = vt::SessionView::fromJson(vt::json::Obj(doc));
+    for (auto _ : state) {
+        auto copy = v;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopySessionView)->Unit(benchmark::kMicrosecond);
+
+void BM_CompareSessionViews(benchmark::State& state) {
+    const Json doc = vt::json::parse(game(4000, 4000).dump());
+    const auto a = vt::SessionView::fromJson(vt::json::Obj(doc));
+    const auto b = a;
+    for (auto _ : state) benchmark::DoNotOptimize(a == b);
+}
+BENCHMARK(BM_CompareSessionViews)->Unit(benchmark::kMicrosecond);
 
 // Goal: <= 0.5 ms for a page of 200 rows.
 void BM_ReadHistoryPage(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "core/net/api_client.h"
 
 #include "core/errors.h"
+#include "core/json/split_parse.h"
 #include "core/net/failure_policy.h"
 #include "core/net/jwt.h"
 #include "core/shared_task.h"
@@ -30,6 +31,7 @@ struct Call {
     QString path;
     ApiQuery query;
     std::optional<Json> body;
+    std::shared_ptr<json::ListTaker> taker;  // lists of "data" read from the text, if any
 };
 
 QString tokenNow(const ApiClient::State& s) { return s.callbacks.token ? s.callbacks.token() : QString(); }
@@ -163,7 +165,9 @@ QCoro::Task<Json> attempt(StatePtr s, Call call, bool retried, int rev) {
 
     const int status = response.status;
     throwIfStale(*s, rev, status >= 400);
-    const Json body = Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    const std::string_view bytes(response.body.constData(), static_cast<std::size_t>(response.body.size()));
+    Json body = call.taker ? json::parseTaking(bytes, *call.taker, "data", json::OnInvalid::discard)
+                           : Json::parse(bytes.begin(), bytes.end(), nullptr, false);
 
     if (status == 401) {
         // One shared refresh and one retry; a refresh that throws reaches the caller.
@@ -188,7 +192,8 @@ QCoro::Task<Json> attempt(StatePtr s, Call call, bool retried, int rev) {
         throw ApiException(QString::fromStdString(message->get_ref<const std::string&>()), status);
     }
     const auto data = body.find("data");
-    if (data != body.end() && data->is_object()) co_return *data;
+    // Moved out: a game's "data" is most of the reply.
+    if (data != body.end() && data->is_object()) co_return std::move(*data);
     co_return Json::object();
 }
 
@@ -210,23 +215,31 @@ ApiClient::~ApiClient() { close(); }
 const ApiConfig& ApiClient::config() const { return state_->config; }
 
 QCoro::Task<Json> ApiClient::get(QString path, ApiQuery query) {
-    return send(state_, Call{"GET", std::move(path), std::move(query), std::nullopt});
+    return send(state_, Call{"GET", std::move(path), std::move(query), std::nullopt, nullptr});
+}
+
+QCoro::Task<Json> ApiClient::get(QString path, ApiQuery query, std::shared_ptr<json::ListTaker> taker) {
+    return send(state_, Call{"GET", std::move(path), std::move(query), std::nullopt, std::move(taker)});
 }
 
 QCoro::Task<Json> ApiClient::post(QString path, std::optional<Json> body) {
-    return send(state_, Call{"POST", std::move(path), {}, std::move(body)});
+    return send(state_, Call{"POST", std::move(path), {}, std::move(body), nullptr});
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, std::optional<Json> body, std::shared_ptr<json::ListTaker> taker) {
+    return send(state_, Call{"POST", std::move(path), {}, std::move(body), std::move(taker)});
 }
 
 QCoro::Task<Json> ApiClient::put(QString path, std::optional<Json> body) {
-    return send(state_, Call{"PUT", std::move(path), {}, std::move(body)});
+    return send(state_, Call{"PUT", std::move(path), {}, std::move(body), nullptr});
 }
 
 QCoro::Task<Json> ApiClient::patch(QString path, Json body) {
-    return send(state_, Call{"PATCH", std::move(path), {}, std::move(body)});
+    return send(state_, Call{"PATCH", std::move(path), {}, std::move(body), nullptr});
 }
 
 QCoro::Task<Json> ApiClient::del(QString path) {
-    return send(state_, Call{"DELETE", std::move(path), {}, std::nullopt});
+    return send(state_, Call{"DELETE", std::move(path), {}, std::nullopt, nullptr});
 }
 
 void ApiClient::close() {

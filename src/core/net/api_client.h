@@ -19,6 +19,10 @@
 
 namespace vt {
 
+namespace json {
+class ListTaker;
+}
+
 // Query parameters in the order they are sent; values already in text form.
 using ApiQuery = QList<std::pair<QString, QString>>;
 
@@ -53,6 +57,13 @@ public:
     QCoro::Task<nlohmann::ordered_json> put(QString path, std::optional<nlohmann::ordered_json> body = std::nullopt);
     QCoro::Task<nlohmann::ordered_json> patch(QString path, nlohmann::ordered_json body);
     QCoro::Task<nlohmann::ordered_json> del(QString path);
+
+    // As above, except that the lists under "data" which `taker` takes are read by it
+    // straight from the reply's text and stay in the returned object as empty lists
+    // (core/json/split_parse.h). Failures are the same in every way.
+    QCoro::Task<nlohmann::ordered_json> get(QString path, ApiQuery query, std::shared_ptr<json::ListTaker> taker);
+    QCoro::Task<nlohmann::ordered_json> post(QString path, std::optional<nlohmann::ordered_json> body,
+                                             std::shared_ptr<json::ListTaker> taker);
 
     // Cancels everything in flight ("请求已取消"); later requests are cancelled at once.
     void close();

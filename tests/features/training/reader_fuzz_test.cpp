@@ -8,6 +8,7 @@
 #include "features/training/model/session_view.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/model/train_week.h"
+#include "mutations.h"
 #include "reading.h"
 
 #include <functional>
@@ -93,40 +94,6 @@ const Reader kReaders[] = {
      [](const Json& doc) { (void)TierChange::fromJson(json::Value(doc, "tier_change")); }},
 };
 
-const Json kReplacements[] = {
-    nullptr, true, false, 0, -1, 7, 1.5, -2.75, 1e300, -1e300, 9223372036854775807LL, 18446744073709551615ULL,
-    "", "x", "2024-01-01T00:00:00Z", Json::array(), Json::object(), Json::parse(R"([1, "a", null, {}])"),
-    Json::parse(R"({"a": 1, "b": [true]})"),
-};
-
-// Every value in the tree, parents before children.
-void collect(Json& j, std::vector<Json*>& out) {
-    out.push_back(&j);
-    if (j.is_object()) {
-        for (auto& [k, v] : j.items()) collect(v, out);
-    } else if (j.is_array()) {
-        for (auto& v : j) collect(v, out);
-    }
-}
-
-void mutate(Json& doc, std::mt19937& rng) {
-    std::vector<Json*> nodes;
-    collect(doc, nodes);
-    Json* target = nodes[std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(rng)];
-    const int how = std::uniform_int_distribution<int>(0, 9)(rng);
-    if (how == 0 && target->is_object() && !target->empty()) {
-        auto it = target->begin();
-        std::advance(it, std::uniform_int_distribution<long>(0, static_cast<long>(target->size()) - 1)(rng));
-        target->erase(it.key());
-    } else if (how == 1 && target->is_array() && !target->empty()) {
-        Json copy = *nodes[std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(rng)];
-        target->push_back(std::move(copy));
-    } else {
-        const std::size_t n = std::size(kReplacements);
-        *target = kReplacements[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)];
-    }
-}
-
 TEST(ReaderFuzz, MutatedRepliesGiveAValueOrAFormatError) {
     std::mt19937 rng(20240501);
     for (const Reader& reader : kReaders) {
@@ -136,7 +103,7 @@ TEST(ReaderFuzz, MutatedRepliesGiveAValueOrAFormatError) {
         for (int round = 0; round < 600; ++round) {
             Json doc = sample;
             const int mutations = 1 + round % 3;
-            for (int m = 0; m < mutations; ++m) mutate(doc, rng);
+            for (int m = 0; m < mutations; ++m) test::mutate(doc, rng);
             try {
                 reader.read(doc);
             } catch (const FormatError&) {

@@ -12,6 +12,7 @@
 #include "features/training/model/session_view.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/model/train_week.h"
+#include "kline/model/kline_bar_list.h"
 
 namespace vt {
 
@@ -37,6 +38,20 @@ auto itemsOf(const Json& reply, std::string_view key, F fn) {
     return json::Obj(reply).list(key, fn);
 }
 
+// Game calls: the bar lists, nearly all of a reply, go from its text straight into bars.
+QCoro::Task<SessionView> gameGet(std::shared_ptr<ApiClient> client, QString path) {
+    const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists());
+    ApiQuery none;  // GCC 12 mishandles a braced list inside a co_await expression
+    const Json reply = co_await client->get(std::move(path), std::move(none), lists);
+    co_return SessionView::fromJson(json::Obj(reply), lists.get());
+}
+
+QCoro::Task<SessionView> gamePost(std::shared_ptr<ApiClient> client, QString path, std::optional<Json> body) {
+    const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists());
+    const Json reply = co_await client->post(std::move(path), std::move(body), lists);
+    co_return SessionView::fromJson(json::Obj(reply), lists.get());
+}
+
 }  // namespace
 
 TrainRepository::TrainRepository(std::shared_ptr<ApiClient> client) : client_(std::move(client)) {}
@@ -45,8 +60,7 @@ TrainRepository::TrainRepository(std::shared_ptr<ApiClient> client) : client_(st
 
 QCoro::Task<SessionView> TrainRepository::getSession(QString id) const {
     const auto client = client_;
-    const Json reply = co_await client->get(sessionPath(id));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gameGet(client, sessionPath(id));
 }
 
 QCoro::Task<SessionView> TrainRepository::open(QString mode, bool resumeActive, OpenOptions options) const {
@@ -65,8 +79,7 @@ QCoro::Task<SessionView> TrainRepository::open(QString mode, bool resumeActive, 
         const Json f = options.filters->toJson();
         for (auto it = f.begin(); it != f.end(); ++it) body[it.key()] = it.value();
     }
-    const Json reply = co_await client->post(kTrain + QStringLiteral("/sessions"), std::move(body));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gamePost(client, kTrain + QStringLiteral("/sessions"), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::createRedrawSession(QString mode, std::optional<TrainFilters> filters,
@@ -104,8 +117,7 @@ QCoro::Task<SessionView> TrainRepository::step(QString id, int n) const {
     const auto client = client_;
     Json body = Json::object();
     body["steps"] = n;
-    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/step")), std::move(body));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/step")), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::order(QString id, OrderRequest request) const {
@@ -115,8 +127,7 @@ QCoro::Task<SessionView> TrainRepository::order(QString id, OrderRequest request
     if (request.qty) body["qty"] = *request.qty;
     if (request.pct) body["pct"] = *request.pct;
     if (request.reason) body["reason"] = utf8(*request.reason);
-    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/order")), std::move(body));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/order")), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::setBracket(QString id, std::optional<double> stopLoss,
@@ -125,20 +136,17 @@ QCoro::Task<SessionView> TrainRepository::setBracket(QString id, std::optional<d
     Json body = Json::object();
     body["take_profit"] = number(takeProfit);
     body["stop_loss"] = number(stopLoss);
-    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/bracket")), std::move(body));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/bracket")), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::finish(QString id) const {
     const auto client = client_;
-    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/finish")));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/finish")), std::nullopt);
 }
 
 QCoro::Task<SessionView> TrainRepository::replay(QString id) const {
     const auto client = client_;
-    const Json reply = co_await client->post(sessionPath(id, QStringLiteral("/replay")));
-    co_return SessionView::fromJson(json::Obj(reply));
+    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/replay")), std::nullopt);
 }
 
 QCoro::Task<SessionReview> TrainRepository::review(QString id) const {

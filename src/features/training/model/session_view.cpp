@@ -2,6 +2,7 @@
 
 #include "features/training/model/indicator_choices.h"
 #include "features/training/model/read_helpers.h"
+#include "kline/model/kline_bar_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,9 +160,18 @@ std::optional<std::vector<bool>> minuteDaysOf(const std::optional<json::Value>& 
     return out;
 }
 
+std::vector<KlineBar> barsOf(const json::Obj& r, std::string_view key, KlineBarLists* taken) {
+    if (taken) {
+        if (auto bars = taken->release(key)) return std::move(*bars);
+    }
+    return r.list(key, KlineBar::fromJson);
+}
+
 }  // namespace
 
-SessionView SessionView::fromJson(const json::Obj& r) {
+KlineBarLists SessionView::barLists() { return KlineBarLists{"bars", "warmup"}; }
+
+SessionView SessionView::fromJson(const json::Obj& r, KlineBarLists* taken) {
     SessionView s;
     s.sessionId = r.req<QString>("session_id");
     s.daily = r.opt<bool>("daily", false);
@@ -190,9 +200,9 @@ SessionView SessionView::fromJson(const json::Obj& r) {
     s.warmupBars = r.opt<int>("warmup_bars", 250);
     s.allowShort = r.opt<bool>("allow_short", false);
     s.tPlusOne = r.opt<bool>("t_plus_one", true);
-    s.bars = r.list("bars", KlineBar::fromJson);
+    s.bars = barsOf(r, "bars", taken);
     s.fills = r.list("fills", TrainFill::fromJson);
-    s.warmup = r.list("warmup", KlineBar::fromJson);
+    s.warmup = barsOf(r, "warmup", taken);
     s.tsCode = r.maybe<QString>("ts_code");
     s.displayName = r.maybe<QString>("display_name");
     s.score = r.maybe("score", Scorecard::fromJson);

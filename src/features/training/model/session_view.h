@@ -15,6 +15,7 @@
 
 namespace vt {
 
+class KlineBarLists;
 struct VtIndicatorChoices;
 
 struct Scorecard {
@@ -190,7 +191,10 @@ struct SessionView {
     std::optional<SessionStrategy> strategy;
     std::optional<SeededEntry> seededEntry;
 
-    static SessionView fromJson(const json::Obj& r);
+    // The reply's bar lists, for reading them straight from its text (json::parseTaking).
+    static KlineBarLists barLists();
+    // Lists found in `taken` come from there; the document then holds them empty.
+    static SessionView fromJson(const json::Obj& r, KlineBarLists* taken = nullptr);
     bool operator==(const SessionView&) const = default;
 
     bool isMinute() const { return barFreq == QLatin1String("minute"); }

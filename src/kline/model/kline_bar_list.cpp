@@ -1,0 +1,192 @@
+#include "kline/model/kline_bar_list.h"
+
+#include "core/json/text_cursor.h"
+
+namespace vt {
+
+namespace {
+
+using json::TextCursor;
+using json::TextNumber;
+
+enum class Got { value, null, refused };
+
+Got number(TextCursor& c, TextNumber& n) {
+    const char next = c.peek();
+    if (next == 'n') return c.word("null") ? Got::null : Got::refused;
+    if (next == '-' || (next >= '0' && next <= '9')) return c.number(n) ? Got::value : Got::refused;
+    return Got::refused;
+}
+
+// A key the reader does not know may hold anything; here only a plain scalar.
+bool skipScalar(TextCursor& c) {
+    switch (c.peek()) {
+    case '"': {
+        std::string_view s;
+        return c.plainString(s);
+    }
+    case 'n': return c.word("null");
+    case 't': return c.word("true");
+    case 'f': return c.word("false");
+    default: {
+        TextNumber n;
+        return c.number(n);
+    }
+    }
+}
+
+// The prices that must be there, as bits of `present`.
+constexpr unsigned kIndex = 1, kOpen = 2, kHigh = 4, kLow = 8, kClose = 16;
+constexpr unsigned kRequired = kIndex | kOpen | kHigh | kLow | kClose;
+
+bool required(TextCursor& c, double& field, unsigned bit, unsigned& present) {
+    TextNumber n;
+    switch (number(c, n)) {
+    case Got::value: field = n.asDouble(); present |= bit; return true;
+    case Got::null: present &= ~bit; return true;  // null is absent, also after a value
+    case Got::refused: break;
+    }
+    return false;
+}
+
+bool withDefault(TextCursor& c, double& field) {
+    TextNumber n;
+    switch (number(c, n)) {
+    case Got::value: field = n.asDouble(); return true;
+    case Got::null: field = 0; return true;
+    case Got::refused: break;
+    }
+    return false;
+}
+
+bool optional(TextCursor& c, std::optional<double>& field) {
+    TextNumber n;
+    switch (number(c, n)) {
+    case Got::value: field = n.asDouble(); return true;
+    case Got::null: field.reset(); return true;
+    case Got::refused: break;
+    }
+    return false;
+}
+
+bool integer(TextCursor& c, int& field, unsigned bit, unsigned& present) {
+    TextNumber n;
+    switch (number(c, n)) {
+    case Got::value:
+        if (!n.toInt(field)) return false;
+        present |= bit;
+        return true;
+    case Got::null: field = 0; present &= ~bit; return true;
+    case Got::refused: break;
+    }
+    return false;
+}
+
+bool text(TextCursor& c, std::optional<std::string>& field) {
+    if (c.peek() == 'n') {
+        if (!c.word("null")) return false;
+        field.reset();
+        return true;
+    }
+    std::string_view s;
+    if (!c.plainString(s)) return false;
+    field.emplace(s);
+    return true;
+}
+
+// Equal keys overwrite one another, as in the document, where the last one stands.
+bool readBar(TextCursor& c, KlineBar& b) {
+    if (!c.eat('{')) return false;
+    unsigned present = 0;
+    if (c.peek() != '}') {
+        do {
+            std::string_view key;
+            if (!c.plainString(key) || !c.eat(':')) return false;
+            bool ok = true;
+            if (key.size() != 1) {
+                ok = skipScalar(c);
+            } else {
+                switch (key[0]) {
+                case 'i': ok = integer(c, b.index, kIndex, present); break;
+                case 'o': ok = required(c, b.open, kOpen, present); break;
+                case 'h': ok = required(c, b.high, kHigh, present); break;
+                case 'l': ok = required(c, b.low, kLow, present); break;
+                case 'c': ok = required(c, b.close, kClose, present); break;
+                case 'v': ok = withDefault(c, b.volume); break;
+                case 'a': ok = withDefault(c, b.amount); break;
+                case 'd': ok = text(c, b.date); break;
+                case 'x': ok = optional(c, b.benchmark); break;
+                case 'g': {
+                    unsigned ignored = 0;
+                    ok = integer(c, b.groups, 0, ignored);
+                    break;
+                }
+                case 'e': ok = optional(c, b.extra); break;
+                default: ok = skipScalar(c); break;
+                }
+            }
+            if (!ok) return false;
+        } while (c.eat(','));
+    }
+    // A missing price is the document reader's to report.
+    return c.eat('}') && present == kRequired;
+}
+
+}  // namespace
+
+std::size_t readKlineBarList(std::string_view text, std::vector<KlineBar>& out) {
+    TextCursor c(text);
+    if (!c.eat('[')) return 0;
+    const std::size_t before = out.size();
+    const auto refuse = [&] {
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+        return std::size_t{0};
+    };
+    if (c.eat(']')) return c.offset();
+    do {
+        if (!readBar(c, out.emplace_back())) return refuse();
+    } while (c.eat(','));
+    if (!c.eat(']')) return refuse();
+    return c.offset();
+}
+
+KlineBarLists::KlineBarLists(std::initializer_list<std::string_view> keys) {
+    entries_.reserve(keys.size());
+    for (const auto key : keys) entries_.push_back({std::string(key), std::nullopt});
+}
+
+KlineBarLists::Entry* KlineBarLists::find(std::string_view key) {
+    for (auto& e : entries_)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+bool KlineBarLists::takes(std::string_view key) const {
+    for (const auto& e : entries_)
+        if (e.key == key) return true;
+    return false;
+}
+
+std::size_t KlineBarLists::take(std::string_view key, std::string_view text) {
+    Entry* e = find(key);
+    if (!e) return 0;
+    std::vector<KlineBar> bars;
+    const std::size_t n = readKlineBarList(text, bars);
+    if (n == 0) return 0;
+    e->bars = std::move(bars);
+    return n;
+}
+
+void KlineBarLists::reset() {
+    for (auto& e : entries_) e.bars.reset();
+}
+
+std::optional<std::vector<KlineBar>> KlineBarLists::release(std::string_view key) {
+    Entry* e = find(key);
+    if (!e || !e->bars) return std::nullopt;
+    std::optional<std::vector<KlineBar>> out = std::move(e->bars);
+    e->bars.reset();
+    return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,135 @@
+// Bar lists read straight from their text give exactly what the bar reader gives, or
+// are left to it.
+
+#include "core/errors.h"
+#include "kline/model/kline_bar_list.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace vt {
+namespace {
+
+using json::Json;
+
+std::vector<KlineBar> readThroughDocument(const std::string& text) {
+    const Json doc = json::parse(text);
+    return json::Value(doc, "bars").list(KlineBar::fromJson);
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool sameBits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || sameBits(*a, *b));
+}
+
+// Equal, and equal to the bit: a -0 where the reader has +0 would show as "-0.00".
+void expectSameBars(const std::vector<KlineBar>& got, const std::vector<KlineBar>& want) {
+    ASSERT_EQ(got, want);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const KlineBar& a = got[i];
+        const KlineBar& b = want[i];
+        EXPECT_TRUE(sameBits(a.open, b.open) && sameBits(a.high, b.high) && sameBits(a.low, b.low) &&
+                    sameBits(a.close, b.close) && sameBits(a.volume, b.volume) && sameBits(a.amount, b.amount) &&
+                    sameBits(a.benchmark, b.benchmark) && sameBits(a.extra, b.extra))
+            << "bar " << i;
+    }
+}
+
+TEST(KlineBarList, PlainListsReadAsTheBarReaderReadsThem) {
+    const char* cases[] = {
+        // The server's own form.
+        R"([{"i":0,"o":10.0,"h":10.5,"l":9.8,"c":10.2,"v":1000.0,"a":10200.0,"d":"2020-01-02","x":1.000213,"g":3,"e":null},)"
+        R"({"i":1,"o":10.2,"h":10.4,"l":10.1,"c":10.3,"v":900.0,"a":9270.0,"d":null,"x":null,"g":0,"e":1.5}])",
+        "[\n  {\n    \"i\" : -3 ,\t\"o\": 1, \"h\": 2, \"l\": 0.5, \"c\": 1.5\r\n  } ,\n {\"c\":4,\"l\":3,\"h\":5,\"o\":4,\"i\":-2}\n]",
+        R"([{"i":-4.9,"o":1,"h":2,"l":0.5,"c":1.5,"d":null,"x":null,"g":4.7}])",
+        R"([{"i":2147483647.5,"o":1.2e5,"h":3E-2,"l":-1.25e+1,"c":0.30000000000000004,"v":9.950000000000001,"a":123456789012345678}])",
+        R"([{"i":-2147483648,"o":-0,"h":-0.0,"l":0e5,"c":0,"g":-1}])",
+        R"([{"i":0,"o":1,"o":2,"h":1,"l":1,"c":1,"v":5,"v":null,"x":1,"x":null,"d":"a","d":null,"g":3,"g":null}])",
+        R"([{"i":null,"i":0,"o":null,"o":1,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"zz":"t","k":true,"f":false,"q":null,"n":-12.5,"extra":"2024-01-02"}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"d":"2024-01-02 09:31","":1," ":"~"}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"d":""}])",
+        "[]",
+        " [ ] ",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::vector<KlineBar> bars;
+        const std::string tail = ",\"after\":[1]}";
+        EXPECT_EQ(readKlineBarList(std::string(text) + tail, bars), std::string(text).find_last_of(']') + 1);
+        expectSameBars(bars, readThroughDocument(text));
+    }
+}
+
+TEST(KlineBarList, AnythingElseIsLeftToTheBarReader) {
+    const char* cases[] = {
+        // The bar reader refuses these.
+        R"([{"i":0,"o":"1","h":1,"l":1,"c":1}])",
+        R"([{"i":"0","o":1,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"v":true}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"d":5}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"x":[1]}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"g":"1"}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"e":{}}])",
+        R"([{"i":0,"o":1,"h":1,"l":1}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":null}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"c":null}])",
+        R"([{}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1},7])",
+        R"([null])",
+        R"([[]])",
+        R"([{"i":2147483648,"o":1,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"g":1e10}])",
+        // The bar reader takes these, but they need the full parser.
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"d":"2024\/01"}])",
+        R"([{"\u0069":0,"o":1,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"d":"二〇二四"}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"k":{"a":1}}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"k":[1]}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"v":12345678901234567890}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"v":1e-400}])",
+        // Not JSON at all.
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1},])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c"1}])",
+        R"([{"i":0,"o":01,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":1.,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"v":1e400}])",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1,"d":"x)",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1})",
+        R"([{"i":0,"o":1,"h":1,"l":1,"c":1} {"i":1,"o":1,"h":1,"l":1,"c":1}])",
+        R"([{"i":0,"o":nul,"h":1,"l":1,"c":1}])",
+        R"({"i":0,"o":1,"h":1,"l":1,"c":1})",
+        "",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::vector<KlineBar> bars(1);
+        EXPECT_EQ(readKlineBarList(text, bars), 0u);
+        EXPECT_EQ(bars.size(), 1u);  // left as it was
+    }
+}
+
+TEST(KlineBarList, ATakerHandsEachListOverOnce) {
+    KlineBarLists lists{"bars", "warmup"};
+    EXPECT_TRUE(lists.takes("bars"));
+    EXPECT_FALSE(lists.takes("fills"));
+    const std::string text = R"([{"i":0,"o":1,"h":1,"l":1,"c":1}])";
+    EXPECT_EQ(lists.take("bars", text), text.size());
+    EXPECT_EQ(lists.take("warmup", "[1]"), 0u);
+    EXPECT_EQ(lists.take("fills", text), 0u);
+    EXPECT_FALSE(lists.release("warmup"));
+    const auto bars = lists.release("bars");
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->size(), 1u);
+    EXPECT_FALSE(lists.release("bars"));
+    (void)lists.take("bars", text);
+    lists.reset();
+    EXPECT_FALSE(lists.release("bars"));
+}
+
+}  // namespace
+}  // namespace vt
