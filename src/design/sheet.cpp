@@ -113,7 +113,19 @@ QRect VtSheet::boxRect() const {
     return QRect(inner.left() + (inner.width() - w) / 2, inner.top(), w, h);
 }
 
-void VtSheet::resizeEvent(QResizeEvent*) {
+void VtSheet::resizeEvent(QResizeEvent*) { place(); }
+
+bool VtSheet::event(QEvent* e) {
+    // A footer or body whose content grew (a line that loads later) is placed again,
+    // and the sheet's own height follows.
+    if (e->type() == QEvent::LayoutRequest) {
+        place();
+        updateGeometry();
+    }
+    return QWidget::event(e);
+}
+
+void VtSheet::place() {
     const QRect box = boxRect().adjusted(1, 1, -1, -1);
     const int fh = std::min(footerHeight(box.width()), box.height());
     fade_->setGeometry(box.left(), box.top(), box.width(), box.height() - fh);

@@ -42,8 +42,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
+    void place();
     int footerHeight(int boxWidth) const;
     double maxBoxHeight() const;
 

@@ -147,3 +147,35 @@ TEST(ScrollFade, ShowsOnlyWhileMoreThanOnePixelRemains) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST_F(SheetTest, AFooterLineThatAppearsLaterGetsItsRoom) {
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    auto* footer = new QWidget;
+    auto* fl = new QVBoxLayout(footer);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(0);
+    auto* late = new QWidget;
+    late->setFixedHeight(40);
+    late->hide();
+    auto* button = new QWidget;
+    button->setFixedHeight(44);
+    fl->addWidget(late);
+    fl->addWidget(button);
+    auto* sheet = new VtSheet(tallBody(200), footer);
+    VtModalRoute* route = openVtSheet(&window, sheet);
+    test::drainEvents();
+    const int before = footer->height();
+    late->show();
+    test::drainEvents();
+    EXPECT_EQ(footer->height(), before + 40);
+    EXPECT_GE(late->height(), 40);
+    route->close();
+}
+
+}  // namespace
+}  // namespace vt

@@ -102,7 +102,14 @@ PrepView::PrepView(state::Scope& scope, QString mode, std::optional<QString> pat
     mainCol_->setContentsMargins(0, 0, 0, 0);
     mainCol_->setSpacing(0);
     guide_ = guideColumn();
-    guide_->setParent(content_);
+    row_ = new QHBoxLayout(content_);
+    row_->setContentsMargins(24, 24, 24, 24);
+    row_->setSpacing(0);
+    row_->addStretch(1);
+    row_->addWidget(main_, 0, Qt::AlignTop);
+    row_->addSpacing(24);
+    row_->addWidget(guide_, 1, Qt::AlignTop);
+    row_->addStretch(1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -263,27 +270,24 @@ void PrepView::rebuildMain() {
         mainCol_->addWidget(resume);
     }
     mainCol_->addStretch(1);
-    resizeEvent(nullptr);
 }
 
 void PrepView::resizeEvent(QResizeEvent*) {
     const int avail = scroll_->viewport()->width();
     const bool wide = avail >= kGuideFrom;
     guide_->setVisible(wide);
-    const int pad = 24;
-    const int mainW = std::min(kMainWidth, std::max(0, avail - 2 * pad));
-    const int mainH = mainCol_->totalHeightForWidth(mainW);
-    int h = mainH;
+    // Wide: the column at its width with the guide filling the rest; narrow: the column alone, centred.
     if (wide) {
-        const int guideW = avail - 2 * pad - kMainWidth - 24;
-        const int guideH = guide_->layout()->totalHeightForWidth(guideW);
-        main_->setGeometry(pad, pad, kMainWidth, mainH);
-        guide_->setGeometry(pad + kMainWidth + 24, pad, guideW, guideH);
-        h = std::max(mainH, guideH);
+        main_->setFixedWidth(kMainWidth);
+        row_->setStretch(0, 0);
+        row_->setStretch(4, 0);
     } else {
-        main_->setGeometry((avail - mainW) / 2, pad, mainW, mainH);
+        main_->setFixedWidth(std::max(0, std::min(kMainWidth, avail - 48)));
+        row_->setStretch(0, 1);
+        row_->setStretch(4, 1);
     }
-    content_->setMinimumHeight(h + 2 * pad);
+    row_->itemAt(2)->spacerItem()->changeSize(wide ? 24 : 0, 0);
+    row_->invalidate();
 }
 
 void PrepView::pickStrategy() {

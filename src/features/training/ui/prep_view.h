@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QVBoxLayout;
 class QScrollArea;
 
@@ -54,6 +55,7 @@ private:
     QWidget* content_;
     QWidget* main_;
     QVBoxLayout* mainCol_;
+    QHBoxLayout* row_;
     QWidget* guide_;
     state::Watch modes_;
     state::Watch patterns_;

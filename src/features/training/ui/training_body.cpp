@@ -5,6 +5,7 @@
 #include "design/button.h"
 #include "design/icons.h"
 #include "design/notice.h"
+#include "design/scroll_fade.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/training/data/train_repository.h"
@@ -158,7 +159,12 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
     col->addWidget(chart_, 1);
     new PanelEdge(chartPanel_);
 
-    scroll_ = new QScrollArea(this);
+    orderColumn_ = new QWidget(this);
+    orderColumn_->setObjectName(QStringLiteral("order-column"));
+    auto* oc = new QVBoxLayout(orderColumn_);
+    oc->setContentsMargins(0, 0, 0, 0);
+    oc->setSpacing(12);
+    scroll_ = new QScrollArea(orderColumn_);
     scroll_->setObjectName(QStringLiteral("order-scroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -167,11 +173,13 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
     scroll_->setWidget(panel_);
     scroll_->viewport()->setAutoFillBackground(false);
     panel_->setAutoFillBackground(false);
-    pinned_ = new QWidget(this);
+    pinned_ = new QWidget(orderColumn_);
     pinned_->setObjectName(QStringLiteral("pinned-tier"));
     auto* pl = new QVBoxLayout(pinned_);
     pl->setContentsMargins(0, 0, 0, 0);
     pinned_->hide();
+    oc->addWidget(new VtScrollFade(scroll_, VtColor::bg, 24, Qt::Vertical, orderColumn_), 1);
+    oc->addWidget(pinned_, 0);
     connect(panel_, &OrderPanel::tier1PinChanged, this, [this](bool pinned) { placeTier1(pinned); });
 
     drill_ = ListenerHandle(chartController_->drillHint, [this] { syncDrillHint(); });
@@ -254,14 +262,7 @@ void TrainingBody::relayout() {
             if (auto* edge = dynamic_cast<PanelEdge*>(c)) edge->raise();
     }
 
-    int pinnedH = 0;
-    if (!pinned_->isHidden()) {
-        auto* l = pinned_->layout();
-        pinnedH = l->hasHeightForWidth() ? l->totalHeightForWidth(orderRect.width()) : l->totalSizeHint().height();
-        pinnedH = std::min(pinnedH, orderRect.height());
-        pinned_->setGeometry(orderRect.x(), orderRect.bottom() + 1 - pinnedH, orderRect.width(), pinnedH);
-    }
-    scroll_->setGeometry(orderRect.x(), orderRect.y(), orderRect.width(), std::max(0, orderRect.height() - pinnedH - (pinnedH ? 12 : 0)));
+    orderColumn_->setGeometry(orderRect);
 }
 
 void TrainingBody::placeTier1(bool pinned) {

@@ -76,6 +76,7 @@ private:
     VtText* drillHint_;
     VtCandleChart* chart_;
     IntradayPanel* intraday_ = nullptr;
+    QWidget* orderColumn_;
     QScrollArea* scroll_;
     OrderPanel* panel_;
     QWidget* pinned_;

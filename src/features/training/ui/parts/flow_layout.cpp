@@ -57,27 +57,38 @@ void VtFlowLayout::setGeometry(const QRect& rect) {
 
 int VtFlowLayout::place(const QRect& rect, bool apply) const {
     const QRect r = rect.marginsRemoved(contentsMargins());
+    // First the lines, then each item centred on its line's height.
+    struct Placed {
+        QLayoutItem* item;
+        int x, w, h;
+    };
+    std::vector<std::vector<Placed>> lines(1);
     int x = r.x();
-    int y = r.y();
-    int lineH = 0;
-    bool any = false;
     for (QLayoutItem* i : items_) {
         if (i->isEmpty()) continue;
         const QSize s = i->sizeHint();
         const int w = std::min(s.width(), r.width());
         if (x > r.x() && x + w > r.right() + 1) {
+            lines.emplace_back();
             x = r.x();
-            y += lineH + vGap_;
-            lineH = 0;
         }
         const int h = i->hasHeightForWidth() ? i->heightForWidth(w) : s.height();
-        if (apply) i->setGeometry(QRect(x, y, w, h));
+        lines.back().push_back({i, x, w, h});
         x += w + hGap_;
-        lineH = std::max(lineH, h);
+    }
+    int y = r.y();
+    bool any = false;
+    for (const auto& line : lines) {
+        if (line.empty()) continue;
+        int lineH = 0;
+        for (const Placed& p : line) lineH = std::max(lineH, p.h);
+        if (apply)
+            for (const Placed& p : line) p.item->setGeometry(QRect(p.x, y + (lineH - p.h) / 2, p.w, p.h));
+        y += lineH + vGap_;
         any = true;
     }
     const QMargins m = contentsMargins();
-    return (any ? y + lineH - r.y() : 0) + m.top() + m.bottom();
+    return (any ? y - vGap_ - r.y() : 0) + m.top() + m.bottom();
 }
 
 }  // namespace vt
