@@ -70,9 +70,12 @@ struct App {
     VtRouter& router() { return *scope->read(routerProvider); }
     TrainingPage* page() { return qobject_cast<TrainingPage*>(router().currentPage()); }
     const SessionUiState& game() { return scope->notifier(sessionControllerProvider).state(); }
-    // Waits until the game answered the last action.
+    // Waits until the game answered the last action and the screen has heard of it (the
+    // page hears of a new state on the next turn, and judges keys by what it heard last).
     bool settled() {
-        return spinUntil([this] { return game().view && !game().busy; });
+        const bool done = spinUntil([this] { return game().view && !game().busy; });
+        test::drainEvents();
+        return done;
     }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&window, static_cast<Qt::Key>(k), mods); }
     // The sheet or dialog on top of the page, if any.
