@@ -156,12 +156,7 @@ public:
         if (i >= static_cast<std::size_t>(n_)) [[likely]] {
             const double out = x[i - n_];
             if (!Checked || (finite(in) && finite(out))) {
-                const double d = in - out;
-                s1_ += d;
-                if constexpr (Squares) {
-                    s2_ += d * (in + out - twicePivot_);
-                    s2Peak_ = std::max(s2Peak_, s2_);
-                }
+                slide(in, out);
             } else if (finite(in)) {
                 add(in - pivot_);
                 --bad_;
@@ -175,6 +170,26 @@ public:
             ++bad_;
         }
         if (rebuildsAt(i)) [[unlikely]] rebuild<Checked>(x, i, !Checked || finite(in) ? in : pivot_);
+    }
+
+    // Positions from … to − 1, all at or past position n and finite: push without its
+    // tests, stretch by stretch between the rebuild positions. each(i) follows each update.
+    template <class Each>
+    void runSteady(const double* x, std::size_t from, std::size_t to, Each&& each) {
+        const std::size_t n = static_cast<std::size_t>(n_);
+        for (std::size_t i = from; i < to;) {
+            const std::size_t boundary = (i / kRebuildStride + 1) * kRebuildStride - 1;
+            const std::size_t stop = std::min(to, boundary);
+            for (; i < stop; ++i) {
+                slide(x[i], x[i - n]);
+                each(i);
+            }
+            if (i == to) break;
+            slide(x[i], x[i - n]);
+            rebuild<false>(x, i, x[i]);
+            each(i);
+            ++i;
+        }
     }
 
     // The window at i is complete and every value in it finite.
@@ -203,6 +218,16 @@ public:
     }
 
 private:
+    // One value in, one out.
+    void slide(double in, double out) {
+        const double d = in - out;
+        s1_ += d;
+        if constexpr (Squares) {
+            s2_ += d * (in + out - twicePivot_);
+            s2Peak_ = std::max(s2Peak_, s2_);
+        }
+    }
+
     // d = value − pivot entering (sign 1) or leaving (sign −1) on its own.
     void add(double d, double sign = 1) {
         s1_ += d;
@@ -400,6 +425,13 @@ public:
         return w_.mean();
     }
 
+    // From position n on, with finite inputs: step without its tests, for a stretch.
+    int length() const { return w_.length(); }
+    template <class Each>
+    void runSteady(const double* x, std::size_t from, std::size_t to, Each&& each) {
+        w_.runSteady(x, from, to, [&](std::size_t i) { each(i, w_.mean(), w_.template variance<false>(x, i)); });
+    }
+
     static BollValue finish(double mean, double variance, double k) {
         const double sd = std::sqrt(variance);
         return {mean - k * sd, mean, mean + k * sd};
@@ -480,6 +512,18 @@ public:
         // (2K + rsv) / 3 split so that the loop-carried part is one multiply and one add;
         // a flat window (rsv = K) leaves K exactly where it is, and D = K stays put too.
         if (std::abs(range) >= kTiny) k_ = k_ * kTwoThirds + ((close - ll) / range * 100) * kThird;
+        d_ += (k_ - d_) * kThird;
+        return {d_, 3 * k_ - 2 * d_, k_};
+    }
+
+    // From position n − 1 on, with finite inputs: the same steps without the tests.
+    int length() const { return n_; }
+    KdjValue pushSteady(const double* highs, const double* lows, const double* closes, std::size_t i) {
+        ext_.push<false>(highs, lows, i);
+        const double hh = ext_.high();
+        const double ll = ext_.low();
+        const double range = hh - ll;
+        if (std::abs(range) >= kTiny) k_ = k_ * kTwoThirds + ((closes[i] - ll) / range * 100) * kThird;
         d_ += (k_ - d_) * kThird;
         return {d_, 3 * k_ - 2 * d_, k_};
     }
@@ -611,6 +655,16 @@ public:
         return {rising_, defined ? sar_ : kNaN};
     }
 
+    bool steady() const { return seen_ >= 5; }
+    SarValue pushSteady(double high, double low) {
+        step(high, low);
+        h2_ = h1_;
+        h1_ = high;
+        l2_ = l1_;
+        l1_ = low;
+        return {rising_, sar_};
+    }
+
 private:
     // The first five bars: the trend from the first to the fifth low, the SAR from the
     // lowest low (or highest high) among them. True on the fifth.
@@ -690,6 +744,13 @@ public:
         }
     }
 
+    bool steady() const { return haveClose_; }
+    double pushSteady(double high, double low, double close) {
+        const double tr = range(high, low);
+        prevClose_ = close;
+        return tr;
+    }
+
 private:
     double range(double high, double low) const {
         return std::max(std::max(high - low, std::abs(high - prevClose_)), std::abs(low - prevClose_));
@@ -720,6 +781,12 @@ public:
         return value_;
     }
 
+    bool steady() const { return n_ > 0 && count_ >= n_ && tr_.steady(); }
+    double pushSteady(double high, double low, double close) {
+        value_ = value_ * keep_ + tr_.pushSteady(high, low, close) * inv_;
+        return value_;
+    }
+
 private:
     int n_ = 0;
     double inv_ = 0, keep_ = 0;
@@ -745,6 +812,11 @@ public:
         if (!w_.valid()) return kNaN;
         w_.template push<Checked>(tp, i);
         return w_.template ready<Checked>(i) ? w_.mean() : kNaN;
+    }
+
+    // From position n on, with finite inputs: the means of a stretch without the tests.
+    void runSteadyMeans(const double* tp, std::size_t from, std::size_t to, double* out) {
+        w_.runSteady(tp, from, to, [&](std::size_t i) { out[i] = w_.mean(); });
     }
 
     // Σ |v − m| over the window in order.
@@ -907,6 +979,13 @@ public:
     double push(const double* highs, const double* lows, const double* closes, std::size_t i) {
         const Parts p = step<Checked>(highs, lows, i);
         return finish(p.high, p.low, closes[i]);
+    }
+
+    // From position n − 1 on, with finite inputs.
+    int length() const { return n_; }
+    Parts stepSteady(const double* highs, const double* lows, std::size_t i) {
+        ext_.push<false>(highs, lows, i);
+        return {ext_.high(), ext_.low()};
     }
 
 private:

@@ -422,7 +422,17 @@ void IndicatorSet::advanceCloseWindows(std::size_t from, std::size_t to) {
     double* om = out_.bollMiddle.data();
     double* ol = out_.bollLower.data();
     double* ovar = scratch_.data();
-    for (std::size_t i = from; i < to; ++i) om[i] = bb.template step<Checked>(c, i, ovar[i]);
+    {
+        std::size_t i = from;
+        const std::size_t warm = static_cast<std::size_t>(std::max(bb.length(), 0));
+        for (; i < to && (Checked || bb.length() <= 0 || i < warm); ++i) om[i] = bb.template step<Checked>(c, i, ovar[i]);
+        if (i < to) {
+            bb.runSteady(c, i, to, [&](std::size_t p, double mean, double variance) {
+                om[p] = mean;
+                ovar[p] = variance;
+            });
+        }
+    }
     state_.boll = bb;
     const double k = bb.width();
     finishColumns(from, to, [&](std::size_t i, auto tag) {
@@ -456,12 +466,24 @@ void IndicatorSet::advanceRanges(std::size_t from, std::size_t to) {
         double* oj = out_.j.data();
         double* os = out_.sar.data();
         std::uint8_t* orise = out_.sarRising.data();
-        for (std::size_t i = from; i < to; ++i) {
+        // Full pushes through the warm-ups, then the same steps without their tests.
+        const std::size_t warm = static_cast<std::size_t>(std::max(kd.length(), 1)) - 1;
+        std::size_t i = from;
+        for (; i < to && (Checked || kd.length() <= 0 || i < warm || !sr.steady()); ++i) {
             const auto v = kd.template push<Checked>(h, l, c, i);
             ok[i] = v.k;
             od[i] = v.d;
             oj[i] = v.j;
             const auto s = sr.template push<Checked>(h[i], l[i]);
+            os[i] = s.value;
+            orise[i] = s.rising ? 1 : 0;
+        }
+        for (; i < to; ++i) {
+            const auto v = kd.pushSteady(h, l, c, i);
+            ok[i] = v.k;
+            od[i] = v.d;
+            oj[i] = v.j;
+            const auto s = sr.pushSteady(h[i], l[i]);
             os[i] = s.value;
             orise[i] = s.rising ? 1 : 0;
         }
@@ -475,11 +497,19 @@ void IndicatorSet::advanceRanges(std::size_t from, std::size_t to) {
         double* ow = out_.wr.data();
         double* oa = out_.atr.data();
         double* olow = scratch_.data();
-        for (std::size_t i = from; i < to; ++i) {
+        const std::size_t warm = static_cast<std::size_t>(std::max(wr.length(), 1)) - 1;
+        std::size_t i = from;
+        for (; i < to && (Checked || wr.length() <= 0 || i < warm || !atr.steady()); ++i) {
             const auto p = wr.template step<Checked>(h, l, i);
             ow[i] = p.high;
             olow[i] = p.low;
             oa[i] = atr.template push<Checked>(h[i], l[i], c[i]);
+        }
+        for (; i < to; ++i) {
+            const auto p = wr.stepSteady(h, l, i);
+            ow[i] = p.high;
+            olow[i] = p.low;
+            oa[i] = atr.pushSteady(h[i], l[i], c[i]);
         }
         state_.wr = std::move(wr);
         state_.atr = atr;
@@ -499,7 +529,12 @@ void IndicatorSet::advanceTypicalAndAverage(std::size_t from, std::size_t to) {
         auto cc = state_.cci;
         double* om = out_.cci.data();
         double* odev = scratch_.data();
-        for (std::size_t i = from; i < to; ++i) om[i] = cc.template mean<Checked>(tp, i);
+        {
+            std::size_t i = from;
+            const std::size_t warm = static_cast<std::size_t>(std::max(cc.length(), 0));
+            for (; i < to && (Checked || cc.length() <= 0 || i < warm); ++i) om[i] = cc.template mean<Checked>(tp, i);
+            if (i < to) cc.runSteadyMeans(tp, i, to, om);
+        }
         state_.cci = cc;
         const std::size_t n = static_cast<std::size_t>(std::max(cc.length(), 1));
         const double inv = cc.inverseLength();
