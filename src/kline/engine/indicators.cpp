@@ -543,8 +543,17 @@ void IndicatorSet::advanceTypicalAndAverage(std::size_t from, std::size_t to) {
         for (; i + 2 <= to; i += 2) {
             const detail::simd::V2 m = detail::simd::load(om + i);
             const double* w = tp + (i + 1 - n);
-            detail::simd::V2 acc = detail::simd::splat(0);
-            for (std::size_t j = 0; j < n; ++j) acc += detail::simd::abs(detail::simd::load(w + j) - m);
+            // Unrolled, each lane still adding its window in order.
+            namespace simd = detail::simd;
+            simd::V2 acc = simd::splat(0);
+            std::size_t j = 0;
+            for (; j + 4 <= n; j += 4) {
+                acc += simd::abs(simd::load(w + j) - m);
+                acc += simd::abs(simd::load(w + j + 1) - m);
+                acc += simd::abs(simd::load(w + j + 2) - m);
+                acc += simd::abs(simd::load(w + j + 3) - m);
+            }
+            for (; j < n; ++j) acc += simd::abs(simd::load(w + j) - m);
             detail::simd::store(odev + i, acc * detail::simd::splat(inv));
         }
         if (i < to) odev[i] = detail::CciState::deviationSum(tp + (i + 1 - n), n, om[i]) * inv;
