@@ -134,6 +134,26 @@ TEST(ChartLayout, MarkerHitTestsHonourPointerMode) {
     EXPECT_FALSE(f.chart->markerAt({300, 100}));  // the ignored one at y 100
 }
 
+// A tick right on the chart's top edge keeps its tick mark but loses a label that would
+// be cut in half; ticks inside the axis keep theirs.
+TEST(ChartRender, AxisLabelsCutByTheChartEdgeAreLeftOut) {
+    ViewFixture f(200);
+    f.chart->ensureLayout();
+    ChartPane& price = f.pane("price");
+    ValueViewport& vv = *price.valueViewport("price");
+    const QRectF area = price.valueAxisAreas.front();
+    const double top = vv.valueAt(0, area.height());
+    const double mid = vv.valueAt(area.height() / 2, area.height());
+    QImage img(1000, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    const std::vector<double> ticks{top, mid};
+    std::vector<QRectF> drawn;
+    ValueAxisPaint ap{p, *f.chart, price, *price.valueAxes.front(), vv, area, ticks, std::nullopt, &drawn};
+    ValueAxisRenderer().render(ap);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn.front().center().y(), area.top() + area.height() / 2, 0.5);
+}
+
 // Colours of a render: the last candle is drawn in its trend's colour.
 TEST(ChartRender, PaintsCandlesInTrendColours) {
     ViewFixture f(200);

@@ -442,6 +442,9 @@ void ValueAxisRenderer::render(ValueAxisPaint& ap) {
         // Right-aligned, so figures line up by their last digit.
         const QRectF block(a.right() - t.labelGap + ls.padding.right() - size.width(), y - size.height() / 2,
                            size.width(), size.height());
+        // Labels may reach into a neighbouring pane, but one cut by the chart's own edge
+        // reads as a different figure; the tick alone stays.
+        if (block.top() < -0.5 || block.bottom() > ap.chart.size().height() + 0.5) continue;
         chartpaint::drawLabel(p, block, text, ls);
         if (ap.drawnLabels) ap.drawnLabels->push_back(block);
     }
