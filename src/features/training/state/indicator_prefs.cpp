@@ -1,5 +1,6 @@
 #include "features/training/state/indicator_prefs.h"
 
+#include "core/error_text.h"
 #include "core/storage/storage_providers.h"
 #include "features/training/model/indicator_choices.h"
 
@@ -44,16 +45,6 @@ std::optional<QString> queryValue(const QList<std::pair<QString, QString>>& quer
     for (const auto& [k, v] : query)
         if (k == QLatin1String(key)) return v;
     return std::nullopt;
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace

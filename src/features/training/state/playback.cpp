@@ -1,5 +1,6 @@
 #include "features/training/state/playback.h"
 
+#include "core/error_text.h"
 #include "core/storage/storage_providers.h"
 
 #include <QDebug>
@@ -15,16 +16,6 @@ namespace {
 
 const QString kPlaySpeedKey = QStringLiteral("vt.play_speed");
 const QString kOrderPctKey = QStringLiteral("vt.order_pct");
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // A tick runs on its own; its failure must not escape into the timer.
 QCoro::Task<> runTick(PlaybackController::Tick tick) {
