@@ -99,8 +99,10 @@ std::vector<QrTicket*> QrBook::all() {
     return out;
 }
 
+// The app makes 32 lower-case hex digits but keeps any stored id of 16 characters or
+// more; ids end up as keys here, so only URL-safe characters and a bounded length pass.
 bool isGuestId(const std::string& s) {
-    static const std::regex re("^[0-9a-f]{32}$");
+    static const std::regex re("^[A-Za-z0-9._~-]{16,128}$");
     return std::regex_match(s, re);
 }
 
@@ -109,6 +111,9 @@ bool isUserId(const std::string& s) {
     return std::regex_match(s, re);
 }
 
-bool isTicket(const std::string& s) { return isGuestId(s); }
+bool isTicket(const std::string& s) {
+    static const std::regex re("^[0-9a-f]{32}$");
+    return std::regex_match(s, re);
+}
 
 }  // namespace vtdev

@@ -93,6 +93,26 @@ TEST_F(Replies, TheServersOwnErrors) {
     EXPECT_EQ(server().requestCount("/api/auth/wechat/qr"), 1);
 }
 
+// A guest id kept from an earlier run need not be the 32 hex digits made now: any
+// stored id of 16 characters or more is sent, and the server must take it as the guest.
+TEST_F(Replies, AStoredGuestIdIsTheGuestOnTheServer) {
+    const QString stored[] = {QStringLiteral("0123456789abcdef"), QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301")};
+    for (const QString& id : stored) {
+        SCOPED_TRACE(id.toStdString());
+        test::NetEnv guest;
+        test::await(guest.prefs->setString(QStringLiteral("vt.guest_id"), id));
+        const auto client = guest.client();
+        const Json qr = test::await(client->post(QStringLiteral("/api/auth/wechat/qr"), Json{{"web", false}}));
+        // Only the guest that asked for a ticket may poll it.
+        const QString ticket = QString::fromStdString(qr["ticket"].get<std::string>());
+        EXPECT_EQ(test::await(client->get(QStringLiteral("/api/auth/wechat/qr/") + ticket))["status"], "pending");
+        const Json tickets = server().request("GET", "/__dev/qr").json()["tickets"];
+        ASSERT_TRUE(tickets.is_array() && !tickets.empty());
+        EXPECT_EQ(tickets.back()["guest_id"], id.toStdString());
+        EXPECT_EQ(guest.prefs->getString(QStringLiteral("vt.guest_id")), id);
+    }
+}
+
 // An answer is never delivered to an identity other than the one it was asked for; a
 // failure after a logout is reported as itself.
 TEST_F(Replies, AnIdentityChangeWhileARequestIsInFlight) {
