@@ -175,6 +175,40 @@ TEST(Router, LoginRedirectOnNavigationAndOnRefresh) {
     EXPECT_EQ(r.router.location(), QStringLiteral("/stats"));
 }
 
+// A redirect that never settles must not hang navigation: the router gives up after a
+// few hops and stays at a location the redirect produced.
+TEST(Router, ARedirectThatNeverSettlesEnds) {
+    const struct {
+        const char* what;
+        VtRouter::Redirect redirect;
+        QStringList landing;  // where it may stay
+    } cases[] = {
+        {"two locations sending to each other",
+         [](const QString& l) { return std::optional(l == QStringLiteral("/a") ? QStringLiteral("/b") : QStringLiteral("/a")); },
+         {QStringLiteral("/a"), QStringLiteral("/b")}},
+        {"a new location every time", [](const QString& l) { return std::optional(l + QStringLiteral("x")); }, {}},
+    };
+    for (const auto& c : cases) {
+        int calls = 0;
+        std::vector<VtRouteDef> routes{{QStringLiteral("/a"), [](const VtRouteMatch&) -> QWidget* { return new QWidget; }}};
+        VtRouter router(std::move(routes), nullptr,
+                        [&](const QString& l) {
+                            ++calls;
+                            return c.redirect(l);
+                        },
+                        QStringLiteral("/a"));
+        router.go(QStringLiteral("/b"));
+        router.refresh();
+        EXPECT_LT(calls, 60) << c.what;
+        if (!c.landing.isEmpty()) {
+            EXPECT_TRUE(c.landing.contains(router.location())) << c.what;
+        } else {
+            EXPECT_TRUE(router.location().startsWith(QStringLiteral("/bx"))) << c.what;
+        }
+        test::drainEvents();
+    }
+}
+
 TEST(Router, PushIsAwaitedUntilPopped) {
     AppRouter r;
     r.router.go(QStringLiteral("/practice"));
