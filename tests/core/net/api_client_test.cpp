@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace vt {
 namespace {
 
@@ -18,9 +20,11 @@ using Json = nlohmann::ordered_json;
 class ScriptedTransport final : public net::Transport {
 public:
     QList<net::HttpRequest> sent;
+    net::HttpResponse reply{200, R"({"success":true,"data":{"ok":1}})"};
     QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
         sent.append(request);
-        co_return net::HttpResponse{200, R"({"success":true,"data":{"ok":1}})"};
+        net::HttpResponse copy = reply;  // co_return of the member itself would move it out
+        co_return copy;
     }
     void close() override {}
 
@@ -36,8 +40,9 @@ public:
     }
 };
 
-QCoro::Task<bool> countRefresh(int* calls) {
+QCoro::Task<bool> countRefresh(int* calls, bool throws) {
     ++*calls;
+    if (throws) throw std::runtime_error("secure store locked");
     co_return true;
 }
 
@@ -46,10 +51,12 @@ struct Fixture {
     QString token;
     QString guest = QStringLiteral("0123456789abcdef0123456789abcdef");
     int refreshCalls = 0;
+    bool refreshThrows = false;
+    int unauthorizedCalls = 0;
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
     ApiClient client{ApiConfig{QStringLiteral("https://api.example.test/vt")},
                      {[this] { return token; }, [] { return 0; }, [this] { return guest; },
-                      [this] { return countRefresh(&refreshCalls); }, [] {}}};
+                      [this] { return countRefresh(&refreshCalls, refreshThrows); }, [this] { ++unauthorizedCalls; }}};
     Fixture() { client.setDebugTransport(transport); }
 };
 
@@ -124,6 +131,28 @@ TEST(ApiClientHook, RefreshBeforeSendingAnExpiringToken) {
         ASSERT_EQ(f.transport->sent.size(), before + 1) << c.what;
         EXPECT_EQ(f.transport->header(before, "Authorization"), "Bearer " + c.token.toUtf8()) << c.what;
     }
+}
+
+// A refresh routine that throws is not a failed login: on the 401 path its error
+// reaches the caller, the login is not ended, and the next 401 tries a refresh again.
+TEST(ApiClientHook, ARefreshThatThrowsOnA401ReachesTheCaller) {
+    Fixture f;
+    f.token = QStringLiteral("tok-1");
+    f.refreshThrows = true;
+    f.transport->reply = {401, R"({"detail":"expired"})"};
+    for (int call = 1; call <= 2; ++call) {
+        try {
+            test::await(f.client.get(QStringLiteral("/api/train/modes")));
+            ADD_FAILURE() << "succeeded";
+        } catch (const ApiException& e) {
+            ADD_FAILURE() << "the refresh's error was replaced: " << e.what();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "secure store locked");
+        }
+        EXPECT_EQ(f.refreshCalls, call);
+    }
+    EXPECT_EQ(f.transport->sent.size(), 2);
+    EXPECT_EQ(f.unauthorizedCalls, 0);
 }
 
 }  // namespace
