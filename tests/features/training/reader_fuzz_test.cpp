@@ -78,6 +78,7 @@ const Reader kReaders[] = {
     {"IntradayView", R"({"available": true, "reason": "r", "bar_index": 1, "ticks": [{"at": 0, "label": "l"}],
         "prev_close": 1, "bars": [{"t": "t", "o": 1, "c": 1, "v": 1, "avg": 1}]})", objReader<IntradayView>()},
     {"TrainReason", R"({"id": "i", "label": "l", "hint": "h", "side": "open"})", objReader<TrainReason>()},
+    {"TrainGoal", R"({"id": "i", "title": "t", "why": "w"})", objReader<TrainGoal>()},
     {"TrainFocus", R"({"session_id": "s", "note": "n", "display_name": "d", "ts_code": "t", "since_games": 1})",
      objReader<TrainFocus>()},
     {"HistoryFeed", R"({"items": [{"session_id": "s", "mode": "m", "mode_label": "l", "status": "active",
