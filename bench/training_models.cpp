@@ -110,7 +110,7 @@ void BM_GameReplyThroughDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_GameReplyThroughDocument)->Unit(benchmark::kMillisecond);
 
-// Goal: <= 3 ms for 4,000 bars and 4,000 warm-up bars, from the bytes to the view.
+// Goal: <= 2 ms for 4,000 bars and 4,000 warm-up bars, from the bytes to the view.
 void BM_GameReplyTakingBars(benchmark::State& state) {
     const std::string text = gameReply(4000, 4000);
     for (auto _ : state) {
