@@ -158,6 +158,42 @@ TEST(CandleChart, HoverNotifiesOncePerRowCrossed) {
     v.c.dataChanges().removeListener(id);
 }
 
+// Pixels of `img` inside `r` within `tolerance` of `want` on every channel.
+int pixelsLike(const QImage& img, const QRect& r, const QColor& want, int tolerance = 24) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+                 std::abs(c.blue() - want.blue()) <= tolerance;
+        }
+    return n;
+}
+
+TEST(CandleChart, EmptyChartSaysSoUntilBarsArrive) {
+    for (const VtPalette* palette : {&VtPalette::light(), &VtPalette::dark()}) {
+        VtThemeHost::instance().install(VtThemeBuilder::build(*palette));
+        VtChartController c;
+        VtCandleChart view(c);
+        view.resize(1000, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        test::drainEvents();
+        const QRectF a = c.chart->pane("p-price")->graphArea;
+        const QRect middle = QRectF(a.center() - QPointF(60, 15), QSizeF(120, 30)).toAlignedRect();
+        const QImage empty = view.grab().toImage();
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+        ASSERT_TRUE(empty.save(QDir(dir).filePath(palette->isDark() ? QStringLiteral("chart-empty-dark.png")
+                                                                    : QStringLiteral("chart-empty-light.png"))));
+        EXPECT_GT(pixelsLike(empty, middle, palette->textMuted), 20) << palette->name.toStdString();
+
+        c.reset(walkBars(60));
+        test::drainEvents();
+        EXPECT_EQ(pixelsLike(view.grab().toImage(), middle, palette->textMuted), 0) << palette->name.toStdString();
+    }
+    VtThemeHost::instance().reset();
+}
+
 // Renders the chart for a look: light and dark, 1280 x 800, four panes.
 TEST(CandleChartRender, WritesPngs) {
     for (const VtPalette* palette : {&VtPalette::light(), &VtPalette::dark()}) {

@@ -434,6 +434,7 @@ std::shared_ptr<Chart> VtChartController::buildChart(const VtPalette& t) {
     setup.pointViewport = std::make_shared<PointViewport>(std::make_shared<VtLatestOrFit>());
     setup.theme = buildChartTheme(t, s);
     setup.prePaint = [this] { labelRects.clear(); };
+    setup.noDataText = QStringLiteral("暂无数据");
     unwatchViewPort();
     chart = std::make_shared<Chart>(std::move(setup));
     watchViewPort(*chart);

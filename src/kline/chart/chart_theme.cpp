@@ -58,6 +58,7 @@ ChartViewTheme buildChartTheme(const VtPalette& p, double s) {
     t.bar = {fill(vtAlpha(p.up, 55)), fill(vtAlpha(p.down, 55)), 0.8};
     t.line = {stroke(p.accent, 1.2), 0, fill(p.accent)};
     t.area = t.marker;
+    t.placeholder = vtCanvasText(13 * s, p.textMuted);
     // Wide enough for a five-digit price or "-100.0%" at the largest UI scale.
     t.valueAxisWidth = std::round(58 * s);
     t.pointAxisHeight = 24;

@@ -176,7 +176,8 @@ Chart::Chart(ChartSetup setup)
       pointViewport_(setup.pointViewport ? std::move(setup.pointViewport) : std::make_shared<PointViewport>()),
       crosshair_(setup.crosshair ? std::move(setup.crosshair) : std::make_shared<CrosshairRenderer>()),
       theme_(std::move(setup.theme)),
-      prePaint_(std::move(setup.prePaint)) {
+      prePaint_(std::move(setup.prePaint)),
+      noDataText_(std::move(setup.noDataText)) {
     if (source_) sourceListener_ = source_->addListener([this] { onDataChanged(); });
     pointListener_ = pointViewport_->addListener([this] { onPointViewportChanged(); });
 }

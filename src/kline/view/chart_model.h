@@ -191,6 +191,7 @@ struct ChartSetup {
     std::shared_ptr<PointViewport> pointViewport;
     ChartViewTheme theme;
     std::function<void()> prePaint;  // runs before every paint of the chart body
+    QString noDataText;              // centred in the first shown pane while there are no rows
 };
 
 class Chart {
@@ -201,6 +202,7 @@ public:
     Chart& operator=(const Chart&) = delete;
 
     ChartDataSource* dataSource() const { return source_; }
+    const QString& noDataText() const { return noDataText_; }
     // Lets go of the data source and stops drawing; for owners that go away while a
     // view may still hold the chart.
     void dispose();
@@ -287,6 +289,7 @@ private:
     std::shared_ptr<CrosshairRenderer> crosshair_;
     ChartViewTheme theme_;
     std::function<void()> prePaint_;
+    QString noDataText_;
     ChartHost* host_ = nullptr;
     QSizeF size_;
     mutable bool layoutDirty_ = true;

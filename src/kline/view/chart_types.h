@@ -147,6 +147,7 @@ struct ChartViewTheme {
     BarTheme bar;
     LineTheme line;
     MarkerTheme area;
+    ChartTextStyle placeholder{13, QColor(), 400, false};  // the empty chart's message; no colour, none
     double valueAxisWidth = 64;
     double pointAxisHeight = 24;
 };

@@ -403,6 +403,25 @@ void paintPaneGrid(QPainter& p, const Chart& chart, const ChartPane& pane, const
     if (!lines.empty()) p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
+// An empty chart says so, quietly, in the middle of its first pane.
+void paintNoData(QPainter& p, const Chart& chart) {
+    const QString& text = chart.noDataText();
+    const ChartTextStyle& style = chart.theme().placeholder;
+    if (text.isEmpty() || !style.color.isValid() || style.color.alpha() == 0 || !chart.dataSource() ||
+        chart.rowCount() > 0)
+        return;
+    for (const auto& pane : chart.panes()) {
+        if (!pane->shown() || !pane->layoutReady) continue;
+        const QRectF a = pane->graphArea;
+        const QSizeF size = charttext::measure(text, style);
+        if (size.width() > a.width() || size.height() > a.height()) return;
+        const QPointF topLeft(std::round(a.center().x() - size.width() / 2),
+                              std::round(a.center().y() - size.height() / 2));
+        charttext::draw(p, topLeft, text, style);
+        return;
+    }
+}
+
 }  // namespace
 
 // ---- value axis -------------------------------------------------------------------
@@ -757,6 +776,8 @@ void paintBody(QPainter& p, const Chart& chart, const MarkerFocus& dragged) {
         }
         if (pane.pointAxis && !pane.pointAxisArea.isEmpty() && chart.dataSource()) paintPointAxis(p, chart, pane);
     }
+
+    paintNoData(p, chart);
 
     // Pane frames and splitters last, over everything they border.
     p.setRenderHint(QPainter::Antialiasing, false);
