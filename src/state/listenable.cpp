@@ -6,8 +6,13 @@ namespace vt {
 
 Listenable::ListenerId Listenable::addListener(std::function<void()> fn) {
     const auto id = ++nextId_;
-    listeners_.push_back({id, std::make_shared<std::function<void()>>(std::move(fn))});
+    if (!disposed_) listeners_.push_back({id, std::make_shared<std::function<void()>>(std::move(fn))});
     return id;
+}
+
+void Listenable::dispose() {
+    disposed_ = true;
+    listeners_.clear();
 }
 
 void Listenable::removeListener(ListenerId id) {

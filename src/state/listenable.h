@@ -24,6 +24,11 @@ public:
     virtual ListenerId addListener(std::function<void()> fn);
     virtual void removeListener(ListenerId id);
 
+    // Drops every listener for good: listeners added later are never called. For
+    // owners that go away while others may still hold a reference.
+    virtual void dispose();
+    bool disposed() const { return disposed_; }
+
     // One listenable that notifies whenever any of the parts does. The parts must
     // outlive it.
     static std::unique_ptr<Listenable> merge(std::vector<Listenable*> parts);
@@ -38,6 +43,7 @@ private:
     };
     std::vector<Listener> listeners_;
     ListenerId nextId_ = 0;
+    bool disposed_ = false;
 };
 
 // A value that notifies its listeners when it is set to something different.

@@ -314,9 +314,26 @@ TEST(ChartController, BarNumbersOnlyWhereBarsAre) {
 TEST(ChartController, DisposeLeavesNothingBehind) {
     auto b = std::make_unique<Built>();
     std::shared_ptr<Chart> chart = b->c.chart;  // a view may still hold it
-    b->c.dispose();
-    EXPECT_FALSE(b->c.chart);
-    EXPECT_TRUE(chart->disposed());
+    {
+        // Views and readouts that are still listening when the controller goes.
+        VtChartController& c = b->c;
+        Counter data(c.dataChanges()), source(c.source()), hover(c.hoverPosition), hint(c.drillHint);
+        {
+            frame::Scope paint;
+            c.setHoverRow(3);  // waits for the end of the frame
+        }
+        c.dispose();
+        c.dispose();
+        EXPECT_FALSE(c.chart);
+        EXPECT_TRUE(chart->disposed());
+        test::drainEvents();
+        c.hoverPosition.setValue(QPointF(5, 5));
+        c.drillHint.setValue(QStringLiteral("x"));
+        c.setHoverRow(4);
+        c.reset(walkBars(20));
+        EXPECT_EQ(c.reveal(walkBars(1, 20)), 1);
+        EXPECT_EQ(std::vector<int>({data.n, source.n, hover.n, hint.n}), std::vector<int>({0, 0, 0, 0}));
+    }
     b.reset();
     chart->setCrosshairPosition(QPointF(10, 10));
     test::drainEvents();

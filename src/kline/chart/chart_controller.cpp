@@ -32,22 +32,25 @@ bool startsWith(const QString& id, const char* prefix) { return id.startsWith(QL
 
 // ---- deferred notifier --------------------------------------------------------
 
-VtBump::~VtBump() { *disposed_ = true; }
+VtBump::~VtBump() { *gone_ = true; }
 
 void VtBump::bump() {
-    if (*disposed_) return;
+    if (disposed()) return;
     if (frame::inFrame()) {
         // Each call inside a frame schedules its own notification.
-        std::shared_ptr<bool> disposed = disposed_;
-        frame::addPostFrameCallback([this, disposed] {
-            if (!*disposed) notifyListeners();
+        std::shared_ptr<bool> gone = gone_;
+        frame::addPostFrameCallback([this, gone] {
+            if (!*gone) notifyListeners();
         });
         return;
     }
     notifyListeners();
 }
 
-void VtBump::dispose() { *disposed_ = true; }
+void VtBump::dispose() {
+    *gone_ = true;
+    Listenable::dispose();
+}
 
 // ---- construction ---------------------------------------------------------------
 
@@ -69,12 +72,16 @@ void VtChartController::afterFrame(std::function<void()> fn) {
 void VtChartController::dispose() {
     if (!*alive_) return;
     *alive_ = false;
+    // Views and readouts may outlive this call; none of them hears from it again.
+    hoverPosition.dispose();
+    drillHint.dispose();
     bump.dispose();
     unwatchViewPort();
     if (chart) {
         chart->dispose();
         chart.reset();
     }
+    source_->dispose();
 }
 
 // ---- settings -------------------------------------------------------------------

@@ -44,11 +44,11 @@ class VtBump : public Listenable {
 public:
     ~VtBump() override;
     void bump();
-    void dispose();
-    bool disposed() const { return *disposed_; }
+    // Also drops a notification still waiting for the end of a frame.
+    void dispose() override;
 
 private:
-    std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
+    std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
 };
 
 class VtChartController {
