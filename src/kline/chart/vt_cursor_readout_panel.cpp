@@ -15,10 +15,31 @@ namespace {
 
 constexpr double kPadX = 8, kPadY = 4;
 
-QFont fontOf(const VtReadoutPanel::Span& s, double scale) {
+// A span's font with what laying it out needs, made once per look: the panels
+// refill on every row the pointer crosses.
+struct SpanFont {
+    double size, scale;
+    int weight;
+    bool tabular;
+    QFont font;
+    QString key;
+    double height;
+};
+
+const SpanFont& fontOf(const VtReadoutPanel::Span& s, double scale) {
+    static std::vector<SpanFont> fonts = [] {
+        std::vector<SpanFont> v;
+        v.reserve(32);  // never moves, so a returned entry stays put until the next clear
+        return v;
+    }();
+    for (const SpanFont& f : fonts)
+        if (f.size == s.size && f.scale == scale && f.weight == s.weight && f.tabular == s.tabular) return f;
+    if (fonts.size() >= 32) fonts.clear();
     VtTextStyle style(s.size, s.weight);
     style.tabular = s.tabular;
-    return style.font(scale);
+    const QFont font = style.font(scale);
+    fonts.push_back({s.size, scale, s.weight, s.tabular, font, font.key(), QFontMetricsF(font).height()});
+    return fonts.back();
 }
 
 using Span = VtReadoutPanel::Span;
@@ -44,6 +65,21 @@ Line halves(std::vector<Span> left, std::vector<Span> right, double above, doubl
     l.spaceAbove = above;
     l.spaceBelow = below;
     return l;
+}
+
+// Spans shaped before, by font and text: hovering back and forth shows the same
+// labels and values again and again.
+const QStaticText& shaped(const SpanFont& font, const QString& text) {
+    static QHash<QString, QHash<QString, QStaticText>> cache;
+    auto& texts = cache[font.key];
+    auto it = texts.find(text);
+    if (it != texts.end()) return *it;
+    if (texts.size() >= 4096) texts.clear();
+    QStaticText st;
+    st.setTextFormat(Qt::PlainText);
+    st.setText(text);
+    st.prepare(QTransform(), font.font);
+    return *texts.insert(text, st);
 }
 
 // The box's background, border and shadow, drawn once per size and look.
@@ -86,7 +122,7 @@ double VtReadoutPanel::lineHeight(const Line& line) const {
     const double scale = vtTextScale(this);
     double h = 0;
     for (const auto* spans : {&line.left, &line.right})
-        for (const Span& s : *spans) h = std::max(h, QFontMetricsF(fontOf(s, scale)).height());
+        for (const Span& s : *spans) h = std::max(h, fontOf(s, scale).height);
     return h;
 }
 
@@ -98,7 +134,42 @@ void VtReadoutPanel::setLines(std::vector<Line> lines) {
     const QSize size(static_cast<int>(kVtReadoutWidth) + m.left() + m.right(),
                      static_cast<int>(std::ceil(h)) + m.top() + m.bottom());
     if (size != this->size()) resize(size);
+    place(QSizeF(size));
     update();
+}
+
+void VtReadoutPanel::place(QSizeF size) {
+    placed_.clear();
+    const double scale = vtTextScale(this);
+    placedScale_ = scale;
+    const QRectF box = QRectF(QPointF(0, 0), size).marginsRemoved(shadowMargins());
+    double y = box.top() + kPadY;
+    const double innerW = box.width() - 2 * kPadX;
+    // Spans left to right in [x, x + w), the last one cut with an ellipsis.
+    auto placeSpans = [&](const std::vector<Span>& spans, double x, double w, double lineH) {
+        double cursor = x;
+        for (const Span& s : spans) {
+            const double room = x + w - cursor;
+            if (room <= 0) break;
+            const SpanFont& f = fontOf(s, scale);
+            const QStaticText* text = &shaped(f, s.text);
+            if (text->size().width() > room)
+                text = &shaped(f, QFontMetricsF(f.font).elidedText(s.text, Qt::ElideRight, room));
+            placed_.push_back({f.font, s.color, QPointF(cursor, y + (lineH - f.height) / 2), *text});
+            cursor += text->size().width();
+        }
+    };
+    for (const Line& l : lines_) {
+        y += l.spaceAbove;
+        const double h = lineHeight(l);
+        if (l.right.empty()) {
+            placeSpans(l.left, box.left() + kPadX, innerW, h);
+        } else {
+            placeSpans(l.left, box.left() + kPadX, innerW / 2, h);
+            placeSpans(l.right, box.left() + kPadX + innerW / 2, innerW / 2, h);
+        }
+        y += h + l.spaceBelow;
+    }
 }
 
 void VtReadoutPanel::paintEvent(QPaintEvent*) {
@@ -124,35 +195,11 @@ void VtReadoutPanel::paintEvent(QPaintEvent*) {
     }
     p.drawImage(QPointF(0, 0), cache.image);
 
-    const double scale = vtTextScale(this);
-    double y = box.top() + kPadY;
-    const double innerW = box.width() - 2 * kPadX;
-    // Draws spans left to right in [x, x + w), the last one cut with an ellipsis.
-    auto drawSpans = [&](const std::vector<Span>& spans, double x, double w, double lineH) {
-        double cursor = x;
-        for (size_t i = 0; i < spans.size(); ++i) {
-            const Span& s = spans[i];
-            const QFont f = fontOf(s, scale);
-            const QFontMetricsF fm(f);
-            const double room = x + w - cursor;
-            if (room <= 0) break;
-            const QString text = fm.elidedText(s.text, Qt::ElideRight, room);
-            p.setFont(f);
-            p.setPen(s.color);
-            p.drawText(QRectF(cursor, y, room, lineH), Qt::AlignLeft | Qt::AlignVCenter, text);
-            cursor += fm.horizontalAdvance(text);
-        }
-    };
-    for (const Line& l : lines_) {
-        y += l.spaceAbove;
-        const double h = lineHeight(l);
-        if (l.right.empty()) {
-            drawSpans(l.left, box.left() + kPadX, innerW, h);
-        } else {
-            drawSpans(l.left, box.left() + kPadX, innerW / 2, h);
-            drawSpans(l.right, box.left() + kPadX + innerW / 2, innerW / 2, h);
-        }
-        y += h + l.spaceBelow;
+    if (placedScale_ != vtTextScale(this)) place(QSizeF(size()));
+    for (const Placed& s : placed_) {
+        p.setFont(s.font);
+        p.setPen(s.color);
+        p.drawStaticText(s.at, s.text);
     }
 }
 

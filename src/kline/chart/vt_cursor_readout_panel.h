@@ -7,8 +7,10 @@
 #include "kline/chart/vt_cursor_readout.h"
 #include "kline/model/extra_metric.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <cstdint>
@@ -55,8 +57,18 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // A span shaped once and where it goes, so a repaint only blits glyphs.
+    struct Placed {
+        QFont font;
+        QColor color;
+        QPointF at;
+        QStaticText text;
+    };
     double lineHeight(const Line& line) const;
+    void place(QSizeF size);
     std::vector<Line> lines_;
+    std::vector<Placed> placed_;
+    double placedScale_ = 0;
 };
 
 // The bar under the pointer with the legend entries, over the price pane. It shows

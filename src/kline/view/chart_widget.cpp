@@ -39,7 +39,12 @@ void ChartLayers::paint(QPainter& p, const Chart& chart, const QRegion& region, 
     for (const QRect& r : region) {
         const QRect src(static_cast<int>(std::floor(r.left() * dpr)), static_cast<int>(std::floor(r.top() * dpr)),
                         static_cast<int>(std::ceil(r.width() * dpr)), static_cast<int>(std::ceil(r.height() * dpr)));
+        // One rectangle at a time: inside a window's many-rectangle paint region the
+        // image blit leaves its fast path unless the clip is a single rectangle.
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
         p.drawImage(QRectF(r), body_, src);
+        p.restore();
     }
     chartpaint::paintPointerLayer(p, chart, dragged ? dragged : focus);
     for (ChartOverlay* o : overlays) {
