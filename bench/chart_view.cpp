@@ -1,15 +1,18 @@
 // Frame costs of the candlestick chart: full frame, hover, reveal, visible-work
-// scaling and a cold start, painted with the raster engine into a QImage at 1280 x 800.
+// scaling and a cold start, painted with the raster engine into a QImage at 1280 x 800
+// (hover: the real chart view in an offscreen window of that size).
 
 #include "design/palette.h"
+#include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
 #include "kline/chart/reveal_source.h"
-#include "kline/view/chart_text.h"
+#include "kline/chart/vt_cursor_readout_panel.h"
 #include "kline/view/chart_widget.h"
 #include "kline/view/data_source.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -82,33 +85,6 @@ struct Bench {
     }
 };
 
-// A cursor readout of the size the chart shows next to the pointer.
-class ReadoutStandIn : public ChartOverlay {
-public:
-    explicit ReadoutStandIn(const VtChartController& c) : c_(c) {}
-    QRectF bounds() const override {
-        const auto& p = c_.chart->crosshairPosition();
-        if (!p) return {};
-        return QRectF(p->x() + 12, p->y() + 12, 148, 18 * 16 + 14);
-    }
-    void paint(QPainter& p) override {
-        const QRectF b = bounds();
-        chartpaint::drawPanel(p, b, ChartPaint{QColor(242, 244, 247, 240), QColor(0xFFDCE1E8u), 1, {}}, 6);
-        const ChartTextStyle label{12, QColor(0xFF66707Eu), 400, false};
-        const ChartTextStyle value{12, QColor(0xFF141922u), 600, true};
-        const int row = c_.hoverRow.value_or(c_.revealedRows() - 1);
-        for (int i = 0; i < 16; ++i) {
-            const double y = b.top() + 7 + 18 * i;
-            charttext::draw(p, QPointF(b.left() + 8, y), QStringLiteral("开"), label);
-            charttext::draw(p, QPointF(b.left() + 30, y), QString::number(c_.source().storedValue(i % 4, row), 'f', 2),
-                            value);
-        }
-    }
-
-private:
-    const VtChartController& c_;
-};
-
 void BM_FullFrame(benchmark::State& st) {
     Bench b(makeBars(static_cast<int>(st.range(0))));
     for (auto _ : st) {
@@ -118,26 +94,58 @@ void BM_FullFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_FullFrame)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-void BM_HoverMove(benchmark::State& st) {
-    Bench b(makeBars(4000));
-    ReadoutStandIn readout(b.c);
-    std::vector<ChartOverlay*> overlays{&readout};
-    b.frame();
-    ChartPane& price = *b.c.chart->pane(QStringLiteral("p-price"));
-    int i = 0;
-    QRegion last;
-    for (auto _ : st) {
-        // The pointer sweeps the price pane a few pixels at a time.
-        const QPointF pos(price.graphArea.left() + 100 + (i % 200) * 4.3, price.graphArea.top() + 120 + (i % 50));
-        ++i;
-        b.c.chart->setCrosshairPosition(pos);
-        b.c.setHoverRow(b.c.hoverRowAt(pos));
-        b.c.hoverPosition.setValue(pos);
-        const QRegion now = ChartLayers::pointerRegion(*b.c.chart, {}, overlays);
-        QPainter p(&b.img);
-        b.layers.paint(p, *b.c.chart, last + now, 1, {}, {}, overlays);
-        last = now;
+// Counts the paints a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
     }
+};
+
+// One pointer move over the price pane of the real chart view, as the app takes it:
+// the mouse event (hovered row, pointer position, crosshair, cursor readout placed
+// and refilled when the row changes), then the window's repaint of what changed
+// (the chart's dirty region and the readout widget). Goal: <= 0.5 ms per move.
+void BM_HoverMove(benchmark::State& st) {
+    VtChartController c(makeBars(4000));
+    c.setOverlays({VtOverlay::ma, VtOverlay::ema, VtOverlay::boll});
+    c.setSubIndicators({VtSubIndicator::macd, VtSubIndicator::kdj});
+    VtCandleChart view(c);
+    view.resize(kSize);
+    view.show();
+    QCoreApplication::processEvents();
+    const int n = c.revealedRows();
+    c.chart->pointViewport().setAutoScaling(false);
+    c.chart->pointViewport().setRange({n - 250.5 + 8, n - 0.5 + 8});
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    auto* readout = view.findChild<VtCursorReadout*>();
+    if (!readout) {
+        st.SkipWithError("no cursor readout");
+        return;
+    }
+    ChartWidget& target = *view.chartView();
+    PaintCount chartPaints(&target), readoutPaints(readout);
+    const QRectF area = c.chart->pane(QStringLiteral("p-price"))->graphArea;
+    int i = 0;
+    for (auto _ : st) {
+        // The pointer sweeps the price pane a few pixels at a time, crossing a row
+        // on most moves.
+        const QPointF pos(area.left() + 100 + (i % 200) * 4.3, area.top() + 120 + (i % 50));
+        ++i;
+        QMouseEvent move(QEvent::MouseMove, pos, target.mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &move);
+        // The window's update request: paints the dirty widgets now.
+        QCoreApplication::sendPostedEvents();
+    }
+    if (!readout->isVisible()) st.SkipWithError("the cursor readout is not shown");
+    st.counters["chartPaints"] = benchmark::Counter(chartPaints.n, benchmark::Counter::kAvgIterations);
+    st.counters["readoutPaints"] = benchmark::Counter(readoutPaints.n, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HoverMove)->Unit(benchmark::kMicrosecond);
 
