@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <concepts>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -80,18 +81,24 @@ class ValueNode : public NodeBase {
 public:
     using NodeBase::NodeBase;
 
-    bool hasValue() const { return value_.has_value(); }
+    bool hasValue() const { return value_ != nullptr; }
     // The value, or the error of the last computation thrown.
     const V& peek() const {
         if (value_) return *value_;
         if (error_) std::rethrow_exception(error_);
         throw ProgramError("state holder read before it was built");
     }
+    // The value itself, for listeners that keep what they last saw: a big state is
+    // shared with them, never copied.
+    const std::shared_ptr<const V>& shared() const {
+        peek();
+        return value_;
+    }
     void setValue(V next) {
         if constexpr (std::equality_comparable<V>) {
             if (value_ && *value_ == next) return;
         }
-        value_ = std::move(next);
+        value_ = std::make_shared<const V>(std::move(next));
         error_ = nullptr;
         changed();
     }
@@ -102,7 +109,7 @@ public:
     }
 
 protected:
-    std::optional<V> value_;
+    std::shared_ptr<const V> value_;
     std::exception_ptr error_;
 };
 
@@ -111,22 +118,22 @@ protected:
 template <class V, class F>
 std::function<void()> valueListener(ValueNode<V>& node, F fn) {
     struct State {
-        std::optional<V> last;
+        std::shared_ptr<const V> last;
         F fn;
     };
-    auto st = std::make_shared<State>(State{node.hasValue() ? std::optional<V>(node.peek()) : std::nullopt, std::move(fn)});
+    auto st = std::make_shared<State>(State{node.hasValue() ? node.shared() : nullptr, std::move(fn)});
     return [&node, st] {
         if (!node.hasValue()) {
             st->last.reset();
             if constexpr (std::is_invocable_v<F&>) st->fn();
             return;
         }
-        V next = node.peek();
+        std::shared_ptr<const V> next = node.shared();
         if constexpr (std::equality_comparable<V>) {
-            if (st->last && *st->last == next) return;
+            if (st->last && (st->last == next || *st->last == *next)) return;
         }
-        std::optional<V> prev = std::exchange(st->last, next);
-        deliver(st->fn, prev ? &*prev : nullptr, next);
+        const std::shared_ptr<const V> prev = std::exchange(st->last, next);
+        deliver(st->fn, prev.get(), *next);
     };
 }
 
