@@ -108,9 +108,9 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
     if (!ref.alive()) co_return;
     if (view) {
         SessionUiState next;
-        next.view = *view;
+        next.view = std::move(view);
         setState(std::move(next));
-        refreshPointerIfStale(*view);
+        refreshPointerIfStale(*state().view);
         co_return;
     }
     try {

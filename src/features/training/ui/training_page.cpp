@@ -96,10 +96,10 @@ public:
             row->addWidget(keys, 0, Qt::AlignVCenter);
         }
     }
-    void setView(const std::optional<SessionView>& v) {
+    void setView(const SessionView* v) {
         title_->setText(v && !v->modeLabel.isEmpty() ? v->modeLabel : QStringLiteral("训练"));
         progress_->setText(v ? QStringLiteral("第 %1 / %2 根").arg(std::min(v->cursor, v->totalBars)).arg(v->totalBars) : QString());
-        progress_->setVisible(v.has_value());
+        progress_->setVisible(v != nullptr);
     }
 
 protected:
@@ -349,9 +349,10 @@ void TrainingPage::updateArgs(TrainingPageArgs next) {
 
 void TrainingPage::rebuild() {
     if (!scope_) return;
-    const SessionUiState s = controller_->state();
+    // Read in place: the state carries a whole game of bars.
+    const SessionUiState& s = controller_->state();
     const TrainingContent kind = trainingContentFor(planOf(s), prep_);
-    header_->setView(kind == TrainingContent::body ? s.view : std::nullopt);
+    header_->setView(kind == TrainingContent::body && s.view ? &*s.view : nullptr);
     if (!contentBuilt_ || kind != content_ || kind == TrainingContent::error) {
         if (contentWidget_) {
             contentWidget_->hide();
