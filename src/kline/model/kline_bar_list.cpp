@@ -2,6 +2,8 @@
 
 #include "core/json/text_cursor.h"
 
+#include <algorithm>
+
 namespace vt {
 
 namespace {
@@ -132,6 +134,14 @@ bool readBar(TextCursor& c, KlineBar& b) {
     return c.eat('}') && present == kRequired;
 }
 
+// Bars in a list of flat records, counted by their opening braces up to the first closing
+// bracket, so that a list takes one allocation (a string holding a bracket only makes the
+// count short).
+std::size_t countBars(std::string_view text) {
+    const std::size_t end = std::min(text.find(']'), text.size());
+    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '{'));
+}
+
 }  // namespace
 
 std::size_t readKlineBarList(std::string_view text, std::vector<KlineBar>& out) {
@@ -143,6 +153,7 @@ std::size_t readKlineBarList(std::string_view text, std::vector<KlineBar>& out) 
         return std::size_t{0};
     };
     if (c.eat(']')) return c.offset();
+    out.reserve(before + countBars(text));
     do {
         if (!readBar(c, out.emplace_back())) return refuse();
     } while (c.eat(','));
