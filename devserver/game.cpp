@@ -328,7 +328,7 @@ void GameStore::seedPosition(Game& g, const std::string& pnlSide) {
     g.startEquity = equityAt(g, last);
 }
 
-std::string GameStore::create(const std::string& owner, const CreateRequest& req, bool signedIn) {
+const Game& GameStore::create(const std::string& owner, const CreateRequest& req, bool signedIn) {
     (void)signedIn;
     const ModeConfig* mode = catalogue_.mode(req.mode);
     if (!mode) throw ruleRefusal("没有这个品类", "unknown_mode");
@@ -369,11 +369,11 @@ std::string GameStore::create(const std::string& owner, const CreateRequest& req
     const std::string today = todayKey();
     if (req.daily) {
         for (const Game* other : gamesOf(owner))
-            if (other->daily && other->dailyDay == today) return viewText(games_.at(other->id));
+            if (other->daily && other->dailyDay == today) return games_.at(other->id);
     } else if (req.resumeActive) {
         for (const Game* other : gamesOf(owner))
             if (other->status == "active" && !other->daily && !other->archived && other->mode->id == mode->id)
-                return viewText(games_.at(other->id));
+                return games_.at(other->id);
     }
 
     Game g;
@@ -442,7 +442,7 @@ std::string GameStore::create(const std::string& owner, const CreateRequest& req
     const std::string id = g.id;
     games_.emplace(id, std::move(g));
     order_.push_back(id);
-    return viewText(games_.at(id));
+    return games_.at(id);
 }
 
 // ---- trading -------------------------------------------------------------
@@ -605,19 +605,19 @@ void GameStore::revealNext(Game& g) {
     recordClose(g, b);
 }
 
-std::string GameStore::view(const std::string& owner, const std::string& id) { return viewText(own(owner, id)); }
+const Game& GameStore::view(const std::string& owner, const std::string& id) { return own(owner, id); }
 
-std::string GameStore::step(const std::string& owner, const std::string& id, long long steps) {
+const Game& GameStore::step(const std::string& owner, const std::string& id, long long steps) {
     if (steps < 1 || steps > 100000) throw invalidField("steps", "steps 应是 1 以上的整数");
     Game& g = activeGame(owner, id);
     if (g.cursor >= g.total) throw ruleRefusal("已经走到最后一根了，结算吧", "at_end");
     for (long long k = 0; k < steps && g.cursor < g.total; ++k) revealNext(g);
     g.lastActionAt = nowEpochSeconds();
-    return viewText(g);
+    return g;
 }
 
-std::string GameStore::order(const std::string& owner, const std::string& id, const std::string& side,
-                      std::optional<double> fraction, std::optional<long long> qty, std::optional<std::string> reason) {
+const Game& GameStore::order(const std::string& owner, const std::string& id, const std::string& side,
+                             std::optional<double> fraction, std::optional<long long> qty, std::optional<std::string> reason) {
     if (side != "buy" && side != "sell" && side != "short" && side != "cover")
         throw invalidField("side", "side 只能是 buy、sell、short 或 cover");
     if (fraction && !(*fraction > 0 && *fraction <= 1)) throw invalidField("pct", "pct 应大于 0、不超过 1");
@@ -682,16 +682,16 @@ std::string GameStore::order(const std::string& owner, const std::string& id, co
     execute(g, side, q, price, "manual", false, reason.value_or(""));
     recordClose(g, g.cursor - 1);
     g.lastActionAt = nowEpochSeconds();
-    return viewText(g);
+    return g;
 }
 
-std::string GameStore::bracket(const std::string& owner, const std::string& id, std::optional<double> takeProfit,
-                        std::optional<double> stopLoss) {
+const Game& GameStore::bracket(const std::string& owner, const std::string& id, std::optional<double> takeProfit,
+                               std::optional<double> stopLoss) {
     Game& g = activeGame(owner, id);
     if (!takeProfit && !stopLoss) {
         g.takeProfit.reset();
         g.stopLoss.reset();
-        return viewText(g);
+        return g;
     }
     if (g.qty == 0) throw ruleRefusal("没有持仓，挂不了止盈止损", "no_position");
     const Instrument& in = market_.instrument(g.instrument);
@@ -711,20 +711,20 @@ std::string GameStore::bracket(const std::string& owner, const std::string& id, 
     g.stopLoss = stopLoss ? std::optional<double>(roundTo(*stopLoss, in.decimals)) : std::nullopt;
     if (g.stopLoss) g.stopSetThisPosition = true;
     g.lastActionAt = nowEpochSeconds();
-    return viewText(g);
+    return g;
 }
 
-std::string GameStore::finish(const std::string& owner, const std::string& id, bool signedIn) {
+const Game& GameStore::finish(const std::string& owner, const std::string& id, bool signedIn) {
     Game& g = own(owner, id);
     // A finish repeated after a lost reply gets the same finished game back.
-    if (g.status == "finished") return viewText(g);
+    if (g.status == "finished") return g;
     if (g.status != "active") throw ruleRefusal("这一局已经作废了", "abandoned");
     g.lastActionAt = nowEpochSeconds();
     score(g, signedIn);
-    return viewText(g);
+    return g;
 }
 
-std::string GameStore::replay(const std::string& owner, const std::string& id) {
+const Game& GameStore::replay(const std::string& owner, const std::string& id) {
     Game& src = own(owner, id);
     if (src.status != "finished") throw ruleRefusal("这一局还没打完，打完才能重打", "not_finished");
     Game g;
@@ -773,7 +773,7 @@ std::string GameStore::replay(const std::string& owner, const std::string& id) {
     const std::string newId = g.id;
     games_.emplace(newId, std::move(g));
     order_.push_back(newId);
-    return viewText(games_.at(newId));
+    return games_.at(newId);
 }
 
 // ---- scoring -------------------------------------------------------------

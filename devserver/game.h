@@ -120,6 +120,15 @@ struct Game {
     json newAchievements = json::array();
     std::string digest;
 
+    // Reply text of a run of bars, kept between replies: a step writes only the bars it revealed.
+    struct BarsText {
+        const std::vector<Bar>* series = nullptr;
+        int offset = 0, from = 0, to = 0;
+        bool revealed = false;
+        std::string text;  // the bars from `from` to `to`, comma-separated, without brackets
+    };
+    mutable BarsText barsText, warmupText;
+
     const Bar& bar(int gameIndex) const { return (*series)[std::size_t(offset + gameIndex)]; }
     int seriesSize() const { return int(series->size()); }
 };
@@ -142,16 +151,18 @@ public:
     void setShape(GameShape shape) { shape_ = shape; }
 
     // Game endpoints; every id lookup checks the owner (another owner gets 404). Those that
-    // answer with the whole game give it as JSON text: its bars are written by a fast path.
-    std::string create(const std::string& owner, const CreateRequest& req, bool signedIn);
-    std::string view(const std::string& owner, const std::string& id);
-    std::string step(const std::string& owner, const std::string& id, long long steps);
-    std::string order(const std::string& owner, const std::string& id, const std::string& side, std::optional<double> pct,
-               std::optional<long long> qty, std::optional<std::string> reason);
-    std::string bracket(const std::string& owner, const std::string& id, std::optional<double> takeProfit,
-                 std::optional<double> stopLoss);
-    std::string finish(const std::string& owner, const std::string& id, bool signedIn);
-    std::string replay(const std::string& owner, const std::string& id);
+    // answer with the whole game return it, for writeView.
+    const Game& create(const std::string& owner, const CreateRequest& req, bool signedIn);
+    const Game& view(const std::string& owner, const std::string& id);
+    const Game& step(const std::string& owner, const std::string& id, long long steps);
+    const Game& order(const std::string& owner, const std::string& id, const std::string& side, std::optional<double> pct,
+                      std::optional<long long> qty, std::optional<std::string> reason);
+    const Game& bracket(const std::string& owner, const std::string& id, std::optional<double> takeProfit,
+                        std::optional<double> stopLoss);
+    const Game& finish(const std::string& owner, const std::string& id, bool signedIn);
+    const Game& replay(const std::string& owner, const std::string& id);
+    // Appends the game as JSON text; its bars are written by a fast path.
+    void writeView(const Game& g, std::string& out);
     json review(const std::string& owner, const std::string& id);
     json dataRecipe(const std::string& owner, const std::string& id);
     json intraday(const std::string& owner, const std::string& id, long long row);
@@ -219,8 +230,8 @@ private:
     json goalProgress(const Game& g, bool final) const;
     json barJson(const Game& g, int gameIndex, bool revealed) const;
     json viewJson(const Game& g);
-    std::string viewText(const Game& g);
-    std::string barsText(const Game& g, int from, int to, bool revealed) const;
+    void appendBars(const Game& g, int from, int to, bool revealed, std::string& out) const;
+    void writeBars(const Game& g, Game::BarsText& kept, int from, int to, bool revealed, std::string& out) const;
     json recordJson(const Game& g) const;
     json prevOf(const Game& g) const;
     std::string todayKey() const;

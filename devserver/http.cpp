@@ -35,10 +35,21 @@ json errorBody(const ApiError& e) {
     return json{{"success", false}, {"data", nullptr}, {"message", e.message}, {"detail", e.detail}};
 }
 
-json sendDataText(Call& c, const std::string& dataText) {
+json sendDataText(Call& c, const std::function<void(std::string&)>& write) {
+    // A game reply runs to half a megabyte late in a long game. Each worker thread builds
+    // its replies in one buffer that it keeps, and the reply is sent from there: no fresh
+    // memory and no copy per request. The thread writes the reply before it reads the next.
+    thread_local std::string body;
+    body.clear();
+    body += "{\"success\":true,\"data\":";
+    write(body);
+    body += ",\"message\":\"\"}";
     c.raw = true;
     c.res.status = 200;
-    c.res.set_content("{\"success\":true,\"data\":" + dataText + ",\"message\":\"\"}", "application/json; charset=utf-8");
+    c.res.set_content_provider(body.size(), "application/json; charset=utf-8",
+                               [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                   return sink.write(body.data() + offset, length);
+                               });
     return nullptr;
 }
 

@@ -62,8 +62,8 @@ struct Call {
 
 using Handler = std::function<json(Call&)>;
 
-// Answers with an envelope around data that is already JSON text.
-json sendDataText(Call& c, const std::string& dataText);
+// Answers with an envelope around data that `write` appends as JSON text.
+json sendDataText(Call& c, const std::function<void(std::string&)>& write);
 
 class Router {
 public:

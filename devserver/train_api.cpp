@@ -20,6 +20,10 @@ const std::string& sessionId(const Call& c) {
 
 std::string ownerOf(const Call& c) { return c.requireKnown().owner(); }
 
+json sendView(Call& c, GameStore& games, const Game& g) {
+    return sendDataText(c, [&](std::string& out) { games.writeView(g, out); });
+}
+
 int queryInt(const Call& c, const char* key, int fallback, int lo, int hi) {
     const auto text = c.query(key);
     if (!text) return fallback;
@@ -78,28 +82,28 @@ void registerTrainRoutes(App& app) {
     // Games.
     r.add("POST", "/api/train/sessions", [&games](Call& c) -> json {
         const std::string owner = ownerOf(c);
-        return sendDataText(c, games.create(owner, createRequestOf(c.body), c.who.signedIn()));
+        return sendView(c, games, games.create(owner, createRequestOf(c.body), c.who.signedIn()));
     });
-    r.add("GET", S, [&games](Call& c) -> json { return sendDataText(c, games.view(ownerOf(c), sessionId(c))); });
+    r.add("GET", S, [&games](Call& c) -> json { return sendView(c, games, games.view(ownerOf(c), sessionId(c))); });
     r.add("DELETE", S, [&games](Call& c) -> json {
         games.remove(ownerOf(c), sessionId(c));
         return json{{"deleted", true}};
     });
     r.add("POST", S + "/step", [&games](Call& c) -> json {
         const auto steps = optInt(c.body, "steps").value_or(1);
-        return sendDataText(c, games.step(ownerOf(c), sessionId(c), steps));
+        return sendView(c, games, games.step(ownerOf(c), sessionId(c), steps));
     });
     r.add("POST", S + "/order", [&games](Call& c) -> json {
         const auto side = optString(c.body, "side");
         if (!side) throw invalidField("side", "缺少 side", "value_error.missing");
-        return sendDataText(c, games.order(ownerOf(c), sessionId(c), *side, optNumber(c.body, "pct"), optInt(c.body, "qty"),
+        return sendView(c, games, games.order(ownerOf(c), sessionId(c), *side, optNumber(c.body, "pct"), optInt(c.body, "qty"),
                                            optString(c.body, "reason")));
     });
     r.add("POST", S + "/bracket", [&games](Call& c) -> json {
-        return sendDataText(c, games.bracket(ownerOf(c), sessionId(c), optPrice(c.body, "take_profit"), optPrice(c.body, "stop_loss")));
+        return sendView(c, games, games.bracket(ownerOf(c), sessionId(c), optPrice(c.body, "take_profit"), optPrice(c.body, "stop_loss")));
     });
-    r.add("POST", S + "/finish", [&games](Call& c) -> json { return sendDataText(c, games.finish(ownerOf(c), sessionId(c), c.who.signedIn())); });
-    r.add("POST", S + "/replay", [&games](Call& c) -> json { return sendDataText(c, games.replay(ownerOf(c), sessionId(c))); });
+    r.add("POST", S + "/finish", [&games](Call& c) -> json { return sendView(c, games, games.finish(ownerOf(c), sessionId(c), c.who.signedIn())); });
+    r.add("POST", S + "/replay", [&games](Call& c) -> json { return sendView(c, games, games.replay(ownerOf(c), sessionId(c))); });
     r.add("GET", S + "/review", [&games](Call& c) -> json { return games.review(ownerOf(c), sessionId(c)); });
     r.add("GET", S + "/data-recipe", [&games](Call& c) -> json { return games.dataRecipe(ownerOf(c), sessionId(c)); });
     r.add("GET", S + "/intraday", [&games](Call& c) -> json {

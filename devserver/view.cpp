@@ -36,12 +36,6 @@ void appendInt(std::string& out, long long v) {
     out.append(buf, std::size_t(res.ptr - buf));
 }
 
-void splice(std::string& text, const std::string& key, const char* mark, const std::string& value) {
-    const std::string needle = "\"" + key + "\":\"" + mark + "\"";
-    const auto at = text.find(needle);
-    if (at != std::string::npos) text.replace(at, needle.size(), "\"" + key + "\":" + value);
-}
-
 }  // namespace
 
 json GameStore::barJson(const Game& g, int k, bool revealed) const {
@@ -62,15 +56,13 @@ json GameStore::barJson(const Game& g, int k, bool revealed) const {
                 {"a", b.a},     {"d", d},   {"x", x},   {"g", int(b.flags)}, {"e", oi ? json(b.extra) : json()}};
 }
 
-std::string GameStore::barsText(const Game& g, int from, int to, bool revealed) const {
-    std::string out;
-    out.reserve(std::size_t(std::max(0, to - from)) * 130 + 2);
-    out += '[';
+// Appends bars to a list written without its brackets.
+void GameStore::appendBars(const Game& g, int from, int to, bool revealed, std::string& out) const {
     const bool oi = g.mode->pool == "futures";
     const double firstBench = g.mode->benchmark ? g.bar(0).bench : 0;
     for (int k = from; k < to; ++k) {
         const Bar& b = g.bar(k);
-        if (k > from) out += ',';
+        if (!out.empty()) out += ',';  // after the bars already in the list
         out += "{\"i\":";
         appendInt(out, k);
         out += ",\"o\":";
@@ -89,7 +81,10 @@ std::string GameStore::barsText(const Game& g, int from, int to, bool revealed) 
         if (revealed) {
             out += '"';
             out += Market::dateText(b.date);
-            if (b.minute >= 0) out += " " + Market::minuteText(b.minute);
+            if (b.minute >= 0) {
+                out += ' ';
+                out += Market::minuteText(b.minute);
+            }
             out += '"';
         } else {
             out += "null";
@@ -104,16 +99,44 @@ std::string GameStore::barsText(const Game& g, int from, int to, bool revealed) 
         else out += "null";
         out += '}';
     }
-    out += ']';
-    return out;
 }
 
-std::string GameStore::viewText(const Game& g) {
-    std::string text = viewJson(g).dump();
+void GameStore::writeBars(const Game& g, Game::BarsText& kept, int from, int to, bool revealed, std::string& out) const {
+    const bool reusable = kept.series == g.series.get() && kept.offset == g.offset && kept.from == from &&
+                          kept.to <= to && kept.revealed == revealed;
+    if (!reusable) {
+        kept.series = g.series.get();
+        kept.offset = g.offset;
+        kept.from = kept.to = from;
+        kept.revealed = revealed;
+        kept.text.clear();
+    }
+    appendBars(g, kept.to, to, revealed, kept.text);
+    kept.to = std::max(kept.to, to);
+    out += '[';
+    out += kept.text;
+    out += ']';
+}
+
+void GameStore::writeView(const Game& g, std::string& out) {
+    const std::string text = viewJson(g).dump();
     const bool finished = g.status == "finished";
-    splice(text, "bars", kBarsMark, barsText(g, 0, g.cursor, finished));
-    splice(text, "warmup", kWarmupMark, barsText(g, -g.warmup, 0, finished));
-    return text;
+    // The bar lists go in where the document holds their marks.
+    const std::string barsNeedle = std::string("\"bars\":\"") + kBarsMark + "\"";
+    const std::string warmupNeedle = std::string("\"warmup\":\"") + kWarmupMark + "\"";
+    const auto bars = text.find(barsNeedle);
+    const auto warmup = text.find(warmupNeedle);
+    if (bars == std::string::npos || warmup == std::string::npos || warmup < bars) {
+        out += text;
+        return;
+    }
+    out.append(text, 0, bars);
+    out += "\"bars\":";
+    writeBars(g, g.barsText, 0, g.cursor, finished, out);
+    out.append(text, bars + barsNeedle.size(), warmup - bars - barsNeedle.size());
+    out += "\"warmup\":";
+    writeBars(g, g.warmupText, -g.warmup, 0, finished, out);
+    out.append(text, warmup + warmupNeedle.size(), std::string::npos);
 }
 
 json GameStore::viewJson(const Game& g) {
