@@ -6,6 +6,7 @@
 #include "app/router/router.h"
 #include "app/router/router_provider.h"
 #include "core/net/failure_policy.h"
+#include "core/platform/channels.h"
 #include "core/storage/prefs.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/token_store.h"
@@ -67,6 +68,41 @@ protected:
         if (paintedNs < 0 && shows && shows()) paintedNs = clock.nsecsElapsed();
         return true;
     }
+};
+
+// The preference store in memory, as the tests have it: saving the chart choices then
+// succeeds as it does in the app, instead of failing for want of a plug-in.
+class MemoryPrefs final : public platform::Channel {
+public:
+    QString name() const override { return QString::fromLatin1(platform::kPrefsChannel); }
+    QCoro::Task<QVariant> invoke(QString method, QVariant args) override {
+        const QVariantMap map = args.toMap();
+        if (method == QLatin1String("getAll")) {
+            QVariantMap out;
+            for (const QString& key : map.value(QStringLiteral("keys")).toStringList())
+                if (values_.contains(key)) out.insert(key, values_.value(key));
+            co_return out;
+        }
+        const QString key = map.value(QStringLiteral("key")).toString();
+        if (method == QLatin1String("set")) values_.insert(key, map.value(QStringLiteral("value")));
+        else if (method == QLatin1String("remove")) values_.remove(key);
+        else throw platform::ChannelError(QStringLiteral("unknown-method"), method);
+        co_return QVariant();
+    }
+
+private:
+    QVariantMap values_;
+};
+
+struct Platform {
+    platform::Registry registry;
+    platform::Host host;
+    Platform() {
+        registry.add(std::make_unique<MemoryPrefs>());
+        host.registry = &registry;
+        platform::setHost(&host);
+    }
+    ~Platform() { platform::setHost(nullptr); }
 };
 
 struct Server {
@@ -204,6 +240,7 @@ int main(int argc, char** argv) {
     }
     qputenv("VT_API_BASE", (server.origin + QStringLiteral("/vt")).toUtf8());
 
+    Platform platform;
     Screen screen;
     if (!screen.open()) {
         std::fprintf(stderr, "the training screen did not open a game\n");
