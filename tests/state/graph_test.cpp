@@ -28,6 +28,31 @@ public:
 inline const auto counterProvider = NotifierProvider<Counter>::make();
 inline const auto otherCounterProvider = NotifierProvider<Counter>::make();
 
+// A state that counts its copies, as a stand-in for a big one.
+struct Tally {
+    static inline int copies = 0;
+    int value = 0;
+    Tally() = default;
+    explicit Tally(int v) : value(v) {}
+    Tally(const Tally& o) : value(o.value) { ++copies; }
+    Tally(Tally&&) = default;
+    Tally& operator=(const Tally& o) {
+        value = o.value;
+        ++copies;
+        return *this;
+    }
+    Tally& operator=(Tally&&) = default;
+    bool operator==(const Tally& o) const { return value == o.value; }
+};
+
+class TallyController : public Notifier<Tally> {
+public:
+    Tally build(Ref&) override { return Tally(0); }
+    void set(int v) { setState(Tally(v)); }
+};
+
+inline const auto tallyProvider = NotifierProvider<TallyController>::make();
+
 // Build log shared by the providers below; each test clears it.
 std::vector<std::string> g_builds;
 
@@ -161,6 +186,29 @@ TEST_F(GraphTest, WatchCallbackFormsAndEqualityFilter) {
     EXPECT_EQ(nexts, (std::vector<int>{2, 5}));
     EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 2}, {2, 5}}));
     EXPECT_EQ(bare, 1);
+}
+
+TEST_F(GraphTest, WatchersGetTheValueItselfNotCopies) {
+    std::vector<std::pair<const Tally*, const Tally*>> seen;
+    std::vector<std::pair<int, int>> pairs;
+    auto w1 = scope.watch(tallyProvider, [&](const Tally& prev, const Tally& next) {
+        seen.emplace_back(&prev, &next);
+        pairs.emplace_back(prev.value, next.value);
+    });
+    auto w2 = scope.watch(tallyProvider, [&](const Tally& next) { pairs.emplace_back(-1, next.value); });
+    auto& tally = scope.notifier(tallyProvider);
+    Tally::copies = 0;
+
+    tally.set(1);
+    drainEvents();
+    tally.set(2);
+    drainEvents();
+
+    EXPECT_EQ(Tally::copies, 0);
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 1}, {-1, 1}, {1, 2}, {-1, 2}}));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, seen[0].second);  // the value told as new is the one told as old next time
+    EXPECT_EQ(seen[1].second, &tally.state());
 }
 
 TEST_F(GraphTest, SelectRecomputesOnlyWhenTheDerivedValueChanges) {
