@@ -134,12 +134,15 @@ bool readBar(TextCursor& c, KlineBar& b) {
     return c.eat('}') && present == kRequired;
 }
 
-// Bars in a list of flat records, counted by their opening braces up to the first closing
-// bracket, so that a list takes one allocation (a string holding a bracket only makes the
-// count short).
+// Room for the bars of a list of flat records, counted by their opening braces up to the
+// first closing bracket, so that a list takes one allocation (a string holding a bracket
+// only makes the count short). A long list is rounded up: the next reply, a bar longer,
+// then asks for the same size and takes the block this one frees, not fresh memory.
 std::size_t countBars(std::string_view text) {
     const std::size_t end = std::min(text.find(']'), text.size());
-    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '{'));
+    const auto n = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '{'));
+    constexpr std::size_t kLong = 1024, kStep = 256;
+    return n < kLong ? n : (n + kStep - 1) / kStep * kStep;
 }
 
 }  // namespace
