@@ -9,6 +9,8 @@
 #include <QSet>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
+
 namespace vt::net {
 
 TransportError::TransportError(TransportFailure kind, QString message, std::optional<int> status)
@@ -218,13 +220,25 @@ private:
         if (const auto timedOut = watch.timedOut())
             throw TransportError(*timedOut, QStringLiteral("timeout"));
         if (!isWireError(error) && status.isValid())
-            co_return HttpResponse{status.toInt(), reply->readAll()};
+            co_return HttpResponse{status.toInt(), self->bodyOf(*reply)};
         QString message = withoutPath(reply->errorString(), request.url);
         if (error == QNetworkReply::NoError) message = QStringLiteral("no status line");
         throw TransportError(failureOf(error), message);
     }
 
+    // A game reply is half a megabyte. It is read into a buffer kept from reply to reply,
+    // which is free again once the caller is done with the last one: no fresh memory per
+    // reply. A caller still holding the last reply gets a buffer of its own (the copy detaches).
+    QByteArray bodyOf(QNetworkReply& reply) {
+        body_.resize(reply.bytesAvailable());
+        const qint64 got = reply.read(body_.data(), body_.size());
+        body_.resize(std::max<qint64>(got, 0));
+        if (reply.bytesAvailable() > 0) body_ += reply.readAll();
+        return body_;
+    }
+
     TransportTimeouts timeouts_;
+    QByteArray body_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     QSet<QNetworkReply*> inFlight_;
     bool closed_ = false;
