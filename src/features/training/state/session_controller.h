@@ -5,6 +5,7 @@
 #include "features/training/model/session_view.h"
 #include "features/training/model/train_filters.h"
 #include "kline/model/position_mark.h"
+#include "state/shared_optional.h"
 #include "state/state.h"
 
 #include <QString>
@@ -20,7 +21,8 @@ class TrainRepository;
 class VtChartController;
 
 struct SessionUiState {
-    std::optional<SessionView> view;  // the game as the server last returned it
+    // The game as the server last returned it; a state made from another shares it.
+    state::SharedOptional<SessionView> view;
     bool busy = false;                // an operation is in flight
     std::optional<QString> error;
     bool errorNeedsLogin = false;  // the last failure was a 401
