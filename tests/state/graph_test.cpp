@@ -1,6 +1,7 @@
 // Plain providers, controllers, families and how changes travel between them.
 
 #include "fixtures.h"
+#include "state/shared_optional.h"
 
 #include <QString>
 
@@ -209,6 +210,38 @@ TEST_F(GraphTest, WatchersGetTheValueItselfNotCopies) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].first, seen[0].second);  // the value told as new is the one told as old next time
     EXPECT_EQ(seen[1].second, &tally.state());
+}
+
+TEST(SharedOptionalTest, CopiesShareTheValueAndReplacingOneLeavesTheOthers) {
+    Tally::copies = 0;
+    SharedOptional<Tally> a = Tally(7);
+    SharedOptional<Tally> b = a;
+    EXPECT_EQ(&*a, &*b);
+    EXPECT_EQ(Tally::copies, 0);
+
+    b = Tally(8);
+    EXPECT_EQ(a->value, 7);
+    EXPECT_EQ(b->value, 8);
+
+    const struct {
+        const char* name;
+        SharedOptional<Tally> left, right;
+        bool equal;
+    } cases[] = {
+        {"shared", a, a, true},
+        {"equal values apart", Tally(7), Tally(7), true},
+        {"different values", a, b, false},
+        {"empty and empty", std::nullopt, std::nullopt, true},
+        {"empty and a value", std::nullopt, a, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.left == c.right, c.equal) << c.name;
+        EXPECT_EQ(c.right == c.left, c.equal) << c.name;
+    }
+    EXPECT_TRUE(a == Tally(7));
+    EXPECT_FALSE(SharedOptional<Tally>() == Tally(7));
+    const std::optional<Tally> copy = a;
+    EXPECT_EQ(copy->value, 7);
 }
 
 TEST_F(GraphTest, SelectRecomputesOnlyWhenTheDerivedValueChanges) {
