@@ -6,9 +6,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace vtdev {
 
@@ -115,18 +117,27 @@ void addressOf(int fd, bool peer, std::string& ip, int& port) {
     port = ntohs(in->sin_port);
 }
 
+// Reads through a buffer of its own: the request parser asks for one byte at a time, which
+// would otherwise be a system call per header byte.
 class SocketStream final : public httplib::Stream {
 public:
     explicit SocketStream(int fd) : fd_(fd) {}
-    bool is_readable() const override { return waitFor(fd_, POLLIN, kIoTimeoutMs); }
+    // Bytes of the next request may already be in the buffer.
+    bool hasBuffered() const { return begin_ < end_; }
+    bool is_readable() const override { return hasBuffered() || waitFor(fd_, POLLIN, kIoTimeoutMs); }
     bool is_writable() const override { return !tlDrop && waitFor(fd_, POLLOUT, kIoTimeoutMs); }
     ssize_t read(char* ptr, size_t size) override {
-        if (!is_readable()) return -1;
-        for (;;) {
-            const ssize_t n = ::recv(fd_, ptr, size, 0);
-            if (n < 0 && errno == EINTR) continue;
-            return n;
+        if (!hasBuffered()) {
+            if (!waitFor(fd_, POLLIN, kIoTimeoutMs)) return -1;
+            const ssize_t n = receive(buffer_, sizeof(buffer_));
+            if (n <= 0) return n;
+            begin_ = 0;
+            end_ = size_t(n);
         }
+        const size_t n = std::min(size, end_ - begin_);
+        std::memcpy(ptr, buffer_ + begin_, n);
+        begin_ += n;
+        return ssize_t(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (tlDrop) {
@@ -154,8 +165,18 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
+    ssize_t receive(char* ptr, size_t size) {
+        for (;;) {
+            const ssize_t n = ::recv(fd_, ptr, size, 0);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }
+
     static constexpr int kIoTimeoutMs = 5000;
     int fd_;
+    char buffer_[16384];
+    size_t begin_ = 0, end_ = 0;
 };
 
 }  // namespace
@@ -177,7 +198,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         // Wait for the next request in short slices so stop() is noticed promptly.
         bool readable = false;
         for (int waited = 0; waited < kKeepAliveMs && is_running(); waited += kSliceMs) {
-            if (waitFor(sock, POLLIN, kSliceMs)) {
+            if (stream.hasBuffered() || waitFor(sock, POLLIN, kSliceMs)) {
                 readable = true;
                 break;
             }
