@@ -145,26 +145,72 @@ std::size_t countBars(std::string_view text) {
     return n < kLong ? n : (n + kStep - 1) / kStep * kStep;
 }
 
-}  // namespace
-
-std::size_t readKlineBarList(std::string_view text, std::vector<KlineBar>& out) {
+// Reads the list at text[0] into out. Bars already in out from `before` on were copied from
+// a list whose text is the same up to `resume`, just past the last of them: reading goes on
+// from there. The end of each bar read goes into ends when given.
+std::size_t readList(std::string_view text, std::vector<KlineBar>& out, std::size_t before, std::size_t resume,
+                     std::vector<std::size_t>* ends) {
     TextCursor c(text);
-    if (!c.eat('[')) return 0;
-    const std::size_t before = out.size();
     const auto refuse = [&] {
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
         return std::size_t{0};
     };
-    if (c.eat(']')) return c.offset();
-    out.reserve(before + countBars(text));
-    do {
-        if (!readBar(c, out.emplace_back())) return refuse();
-    } while (c.eat(','));
+    const auto next = [&] {
+        if (!readBar(c, out.emplace_back())) return false;
+        if (ends) ends->push_back(c.offset());
+        return true;
+    };
+    if (resume > 0) {
+        c.advance(resume);
+    } else {
+        if (!c.eat('[')) return 0;
+        if (c.eat(']')) return c.offset();
+        out.reserve(before + countBars(text));
+        if (!next()) return refuse();
+    }
+    while (c.eat(','))
+        if (!next()) return refuse();
     if (!c.eat(']')) return refuse();
     return c.offset();
 }
 
-KlineBarLists::KlineBarLists(std::initializer_list<std::string_view> keys) {
+}  // namespace
+
+std::size_t readKlineBarList(std::string_view text, std::vector<KlineBar>& out) {
+    return readList(text, out, out.size(), 0, nullptr);
+}
+
+std::size_t KlineBarListMemory::read(std::string_view key, std::string_view text, std::vector<KlineBar>& out) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+    if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{std::string(key), {}, {}, {}});
+    Entry& last = *it;
+    // The whole bars that the text repeats.
+    const std::size_t common = std::min(text.size(), last.text.size());
+    const auto same = static_cast<std::size_t>(
+        std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(common), last.text.begin()).first - text.begin());
+    const auto kept = static_cast<std::size_t>(std::upper_bound(last.ends.begin(), last.ends.end(), same) - last.ends.begin());
+    const std::size_t before = out.size();
+    if (kept > 0) {
+        out.reserve(before + countBars(text));
+        out.insert(out.end(), last.bars.begin(), last.bars.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    last.ends.resize(kept);
+    const std::size_t n = readList(text, out, before, kept > 0 ? last.ends.back() : 0, &last.ends);
+    if (n == 0) {
+        last.text.clear();
+        last.ends.clear();
+        last.bars.clear();
+        return 0;
+    }
+    last.text.assign(text.data(), n);
+    // Room as the list got it, so that the copy too grows in steps and keeps its block.
+    last.bars.reserve(out.capacity() - before);
+    last.bars.assign(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+    return n;
+}
+
+KlineBarLists::KlineBarLists(std::initializer_list<std::string_view> keys, std::shared_ptr<KlineBarListMemory> memory)
+    : memory_(std::move(memory)) {
     entries_.reserve(keys.size());
     for (const auto key : keys) entries_.push_back({std::string(key), std::nullopt});
 }
@@ -185,7 +231,7 @@ std::size_t KlineBarLists::take(std::string_view key, std::string_view text) {
     Entry* e = find(key);
     if (!e) return 0;
     std::vector<KlineBar> bars;
-    const std::size_t n = readKlineBarList(text, bars);
+    const std::size_t n = memory_ ? memory_->read(key, text, bars) : readKlineBarList(text, bars);
     if (n == 0) return 0;
     e->bars = std::move(bars);
     return n;

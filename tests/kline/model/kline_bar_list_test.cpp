@@ -113,6 +113,49 @@ TEST(KlineBarList, AnythingElseIsLeftToTheBarReader) {
     }
 }
 
+TEST(KlineBarList, AMemoryReadsEachListAsAFreshReadWould) {
+    const std::string a = R"({"i":0,"o":10.0,"h":10.5,"l":9.8,"c":10.2,"v":1000.0,"d":null,"x":1.0,"g":0,"e":null})";
+    const std::string b = R"({"i":1,"o":10.2,"h":10.4,"l":10.1,"c":10.3,"v":900.0,"d":null,"x":null,"g":1,"e":1.5})";
+    const std::string b2 = R"({"i":1,"o":10.2,"h":10.4,"l":10.1,"c":10.4,"v":900.0,"d":null,"x":null,"g":1,"e":1.5})";
+    const std::string c = R"({"i":2,"o":10.3,"h":10.9,"l":10.0,"c":10.8,"v":1200.0,"d":"2024-03-01","x":1.01,"g":2,"e":null})";
+    const std::string d = R"({"i":3,"o":10.8,"h":11.0,"l":10.6,"c":10.7})";
+    // Read in this order through one memory; each after the one before it.
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } steps[] = {
+        {"first", "[" + a + "," + b + "]", true},
+        {"the same again", "[" + a + "," + b + "]", true},
+        {"one more bar", "[" + a + "," + b + "," + c + "]", true},
+        {"a bar changed inside", "[" + a + "," + b2 + "," + c + "]", true},
+        {"the last bar gone", "[" + a + "," + b2 + "]", true},
+        {"a first bar that differs", "[" + b + "," + c + "]", true},
+        {"spaced", "[ " + b + " ,\n " + c + " , " + d + " ]", true},
+        {"spaced, then one more", "[ " + b + " ,\n " + c + " , " + d + " , " + a + " ]", true},
+        {"a repeated start, then a bar the reader refuses", "[ " + b + " ,\n " + c + R"( , {"i":"9","o":1,"h":1,"l":1,"c":1}])", false},
+        {"after a refusal", "[" + a + "," + b + "]", true},
+        {"a repeated start, then no closing bracket", "[" + a + "," + b + "," + c, false},
+        {"empty", "[]", true},
+        {"after an empty one", "[" + a + "]", true},
+    };
+    KlineBarListMemory memory;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string tail = ",\"after\":[1]}";
+        std::vector<KlineBar> fresh;
+        std::vector<KlineBar> remembered;
+        const std::size_t want = readKlineBarList(step.text + tail, fresh);
+        EXPECT_EQ(want > 0, step.read);
+        EXPECT_EQ(memory.read("bars", step.text + tail, remembered), want);
+        expectSameBars(remembered, fresh);
+        // Another key keeps its own list.
+        std::vector<KlineBar> other;
+        EXPECT_EQ(memory.read("warmup", "[" + d + "]", other), d.size() + 2);
+        expectSameBars(other, readThroughDocument("[" + d + "]"));
+    }
+}
+
 TEST(KlineBarList, ATakerHandsEachListOverOnce) {
     KlineBarLists lists{"bars", "warmup"};
     EXPECT_TRUE(lists.takes("bars"));

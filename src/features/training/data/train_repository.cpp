@@ -38,29 +38,33 @@ auto itemsOf(const Json& reply, std::string_view key, F fn) {
     return json::Obj(reply).list(key, fn);
 }
 
-// Game calls: the bar lists, nearly all of a reply, go from its text straight into bars.
-QCoro::Task<SessionView> gameGet(std::shared_ptr<ApiClient> client, QString path) {
-    const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists());
+// Game calls: the bar lists, nearly all of a reply, go from its text straight into bars,
+// and those the last reply carried already are copied from it.
+QCoro::Task<SessionView> gameGet(std::shared_ptr<ApiClient> client, std::shared_ptr<KlineBarListMemory> memory,
+                                 QString path) {
+    const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists(std::move(memory)));
     ApiQuery none;  // GCC 12 mishandles a braced list inside a co_await expression
     const Json reply = co_await client->get(std::move(path), std::move(none), lists);
     co_return SessionView::fromJson(json::Obj(reply), lists.get());
 }
 
-QCoro::Task<SessionView> gamePost(std::shared_ptr<ApiClient> client, QString path, std::optional<Json> body) {
-    const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists());
+QCoro::Task<SessionView> gamePost(std::shared_ptr<ApiClient> client, std::shared_ptr<KlineBarListMemory> memory,
+                                  QString path, std::optional<Json> body) {
+    const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists(std::move(memory)));
     const Json reply = co_await client->post(std::move(path), std::move(body), lists);
     co_return SessionView::fromJson(json::Obj(reply), lists.get());
 }
 
 }  // namespace
 
-TrainRepository::TrainRepository(std::shared_ptr<ApiClient> client) : client_(std::move(client)) {}
+TrainRepository::TrainRepository(std::shared_ptr<ApiClient> client)
+    : client_(std::move(client)), barMemory_(std::make_shared<KlineBarListMemory>()) {}
 
 // ---- games ----
 
 QCoro::Task<SessionView> TrainRepository::getSession(QString id) const {
     const auto client = client_;
-    co_return co_await gameGet(client, sessionPath(id));
+    co_return co_await gameGet(client, barMemory_, sessionPath(id));
 }
 
 QCoro::Task<SessionView> TrainRepository::open(QString mode, bool resumeActive, OpenOptions options) const {
@@ -79,7 +83,7 @@ QCoro::Task<SessionView> TrainRepository::open(QString mode, bool resumeActive, 
         const Json f = options.filters->toJson();
         for (auto it = f.begin(); it != f.end(); ++it) body[it.key()] = it.value();
     }
-    co_return co_await gamePost(client, kTrain + QStringLiteral("/sessions"), std::move(body));
+    co_return co_await gamePost(client, barMemory_, kTrain + QStringLiteral("/sessions"), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::createRedrawSession(QString mode, std::optional<TrainFilters> filters,
@@ -117,7 +121,7 @@ QCoro::Task<SessionView> TrainRepository::step(QString id, int n) const {
     const auto client = client_;
     Json body = Json::object();
     body["steps"] = n;
-    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/step")), std::move(body));
+    co_return co_await gamePost(client, barMemory_, sessionPath(id, QStringLiteral("/step")), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::order(QString id, OrderRequest request) const {
@@ -127,7 +131,7 @@ QCoro::Task<SessionView> TrainRepository::order(QString id, OrderRequest request
     if (request.qty) body["qty"] = *request.qty;
     if (request.pct) body["pct"] = *request.pct;
     if (request.reason) body["reason"] = utf8(*request.reason);
-    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/order")), std::move(body));
+    co_return co_await gamePost(client, barMemory_, sessionPath(id, QStringLiteral("/order")), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::setBracket(QString id, std::optional<double> stopLoss,
@@ -136,17 +140,17 @@ QCoro::Task<SessionView> TrainRepository::setBracket(QString id, std::optional<d
     Json body = Json::object();
     body["take_profit"] = number(takeProfit);
     body["stop_loss"] = number(stopLoss);
-    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/bracket")), std::move(body));
+    co_return co_await gamePost(client, barMemory_, sessionPath(id, QStringLiteral("/bracket")), std::move(body));
 }
 
 QCoro::Task<SessionView> TrainRepository::finish(QString id) const {
     const auto client = client_;
-    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/finish")), std::nullopt);
+    co_return co_await gamePost(client, barMemory_, sessionPath(id, QStringLiteral("/finish")), std::nullopt);
 }
 
 QCoro::Task<SessionView> TrainRepository::replay(QString id) const {
     const auto client = client_;
-    co_return co_await gamePost(client, sessionPath(id, QStringLiteral("/replay")), std::nullopt);
+    co_return co_await gamePost(client, barMemory_, sessionPath(id, QStringLiteral("/replay")), std::nullopt);
 }
 
 QCoro::Task<SessionReview> TrainRepository::review(QString id) const {

@@ -14,6 +14,7 @@
 namespace vt {
 
 class ApiClient;
+class KlineBarListMemory;
 struct ActivePointer;
 struct DailyQuestion;
 struct DataRecipeView;
@@ -125,6 +126,7 @@ public:
 
 private:
     std::shared_ptr<ApiClient> client_;
+    std::shared_ptr<KlineBarListMemory> barMemory_;  // the last game reply's bar lists
 };
 
 }  // namespace vt

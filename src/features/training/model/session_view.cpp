@@ -169,7 +169,9 @@ std::vector<KlineBar> barsOf(const json::Obj& r, std::string_view key, KlineBarL
 
 }  // namespace
 
-KlineBarLists SessionView::barLists() { return KlineBarLists{"bars", "warmup"}; }
+KlineBarLists SessionView::barLists(std::shared_ptr<KlineBarListMemory> memory) {
+    return KlineBarLists({"bars", "warmup"}, std::move(memory));
+}
 
 SessionView SessionView::fromJson(const json::Obj& r, KlineBarLists* taken) {
     SessionView s;

@@ -9,12 +9,14 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace vt {
 
+class KlineBarListMemory;
 class KlineBarLists;
 struct VtIndicatorChoices;
 
@@ -191,8 +193,9 @@ struct SessionView {
     std::optional<SessionStrategy> strategy;
     std::optional<SeededEntry> seededEntry;
 
-    // The reply's bar lists, for reading them straight from its text (json::parseTaking).
-    static KlineBarLists barLists();
+    // The reply's bar lists, for reading them straight from its text (json::parseTaking),
+    // through the memory of the last reply's lists when given.
+    static KlineBarLists barLists(std::shared_ptr<KlineBarListMemory> memory = nullptr);
     // Lists found in `taken` come from there; the document then holds them empty.
     static SessionView fromJson(const json::Obj& r, KlineBarLists* taken = nullptr);
     bool operator==(const SessionView&) const = default;
