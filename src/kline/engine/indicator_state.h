@@ -562,24 +562,26 @@ public:
             havePrev_ = true;
             return broadcast<T>(kNaN);
         }
-        const double diff = x - prev_;
+        const auto gl = gainAndLoss(x - prev_);
         prev_ = x;
-        const double g = diff > 0 ? diff : 0;
-        const double l = diff < 0 ? -diff : 0;
-        if (diffs_ < warmup_) [[unlikely]] return seed(g, l);
-        const T v = advance(g, l);
+        if (diffs_ < warmup_) [[unlikely]] return seed(gl[0], gl[1]);
+        const T v = advance(gl[0], gl[1]);
         return allOk_ ? v : maskLanes(v, ok_);
     }
 
     // Past the seeding, every period usable, and every value finite from here on.
     bool steady() const { return havePrev_ && diffs_ >= warmup_ && allOk_; }
     T pushSteady(double x) {
-        const double diff = x - prev_;
+        const auto gl = gainAndLoss(x - prev_);
         prev_ = x;
-        return advance(diff > 0 ? diff : 0, diff < 0 ? -diff : 0);
+        return advance(gl[0], gl[1]);
     }
 
 private:
+    // {diff > 0 ? diff : 0, diff < 0 ? −diff : 0} as maxima, which compile without a branch:
+    // whether a bar rises is a coin toss, and the plain tests became one.
+    static std::array<double, 2> gainAndLoss(double diff) { return {std::max(0.0, diff), std::max(0.0, -diff)}; }
+
     T advance(double g, double l) {
         gain_ = gain_ * keep_ + broadcast<T>(g) * inv_;
         loss_ = loss_ * keep_ + broadcast<T>(l) * inv_;
@@ -696,10 +698,8 @@ private:
                 ep_ = low;
                 af_ = kStep;
             } else {
-                // A new extreme speeds the SAR up; written without a branch, as it is a coin toss.
-                const bool further = high > ep_;
-                af_ = further ? std::min(af_ + kStep, kMaxStep) : af_;
-                ep_ = further ? high : ep_;
+                extend(high > ep_);
+                ep_ = std::max(ep_, high);
             }
         } else {
             sar_ = std::max(sar_, std::max(h1_, h2_));
@@ -709,12 +709,16 @@ private:
                 ep_ = high;
                 af_ = kStep;
             } else {
-                const bool further = low < ep_;
-                af_ = further ? std::min(af_ + kStep, kMaxStep) : af_;
-                ep_ = further ? low : ep_;
+                extend(low < ep_);
+                ep_ = std::min(ep_, low);
             }
         }
     }
+
+    // A new extreme speeds the SAR up. Whether a bar makes one is a coin toss, so this is
+    // arithmetic rather than a test (a plain ?: compiled into a branch): af never exceeds
+    // kMaxStep, so without a new extreme it comes out unchanged.
+    void extend(bool further) { af_ = std::min(af_ + kStep * static_cast<double>(further), kMaxStep); }
 
     int seen_ = 0;
     double firstLow_ = 0, lowest_ = 0, highest_ = 0;
