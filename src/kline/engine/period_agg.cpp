@@ -1,5 +1,8 @@
 #include "kline/engine/period_agg.h"
 
+#include "kline/engine/indicator_state.h"
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -12,9 +15,7 @@ const KlineBar& rawAt(std::span<const KlineBar> first, std::span<const KlineBar>
 }
 
 // A merged extreme starts from the first bar's value; a later finite value replaces a bound
-// that is not finite or lies beyond it. So one bad bar cannot hide a group's range. (The
-// usual case, both finite, is a plain max / min and compiles without a branch: whether a
-// day makes a new high is a coin toss.)
+// that is not finite or lies beyond it. So one bad bar cannot hide a group's range.
 void widenHigh(double& bound, double value) {
     if (std::isfinite(value) && (!std::isfinite(bound) || value > bound)) bound = value;
 }
@@ -23,23 +24,53 @@ void widenLow(double& bound, double value) {
     if (std::isfinite(value) && (!std::isfinite(bound) || value < bound)) bound = value;
 }
 
-// Index, close, date and benchmark come from the row's last bar; the running values are
-// written back.
-void closeRow(std::vector<KlineBar>& rows, std::vector<RowSpan>& spans, const PeriodAggregator::OpenRow& open,
+// The open row's extremes by the rule above, from its first bar.
+void rescanExtremes(PeriodAggregator::OpenRow& open, std::span<const KlineBar> first, std::span<const KlineBar> second) {
+    const KlineBar& start = rawAt(first, second, open.first);
+    open.high = start.high;
+    open.low = start.low;
+    for (std::size_t p = open.first + 1; p <= open.last; ++p) {
+        const KlineBar& bar = rawAt(first, second, p);
+        widenHigh(open.high, bar.high);
+        widenLow(open.low, bar.low);
+    }
+}
+
+// Bars join the open row with a plain max / min. That agrees with the rule above whenever
+// the result is finite: a NaN or −inf high (+inf low) is passed over by both, and a bound
+// that is NaN or +inf (−inf) stays so. Otherwise the row is measured again.
+void settleExtremes(PeriodAggregator::OpenRow& open, std::span<const KlineBar> first, std::span<const KlineBar> second) {
+    if (!std::isfinite(open.high) || !std::isfinite(open.low)) [[unlikely]] rescanExtremes(open, first, second);
+}
+
+// Index, close, date and benchmark come from the row's last bar, open and groups from its
+// first, the rest from the running values. Built once, when the row closes or the feed ends;
+// a row an earlier feed stored is replaced.
+void storeRow(std::vector<KlineBar>& rows, std::vector<RowSpan>& spans, PeriodAggregator::OpenRow& open,
               std::span<const KlineBar> first, std::span<const KlineBar> second) {
-    KlineBar& r = rows.back();
+    settleExtremes(open, first, second);
+    const KlineBar& head = rawAt(first, second, open.first);
     const KlineBar& last = rawAt(first, second, open.last);
-    r.date = last.date;
-    if (open.last == open.first) return;
+    // Filled in place: building a whole bar aside and moving it in copies the date twice.
+    KlineBar& r = open.stored ? rows.back() : rows.emplace_back();
     r.index = last.index;
-    r.close = last.close;
-    r.benchmark = last.benchmark;
+    r.open = head.open;
     r.high = open.high;
     r.low = open.low;
+    r.close = last.close;
     r.volume = open.volume;
     r.amount = open.amount;
-    r.extra = open.extra;
-    spans.back().last = static_cast<int>(open.last);
+    r.date = last.date;
+    r.benchmark = last.benchmark;
+    r.groups = head.groups;
+    r.extra = open.hasExtra ? std::optional<double>(open.extra) : std::nullopt;
+    const RowSpan span{static_cast<int>(open.first), static_cast<int>(open.last)};
+    if (open.stored) {
+        spans.back() = span;
+    } else {
+        spans.push_back(span);
+        open.stored = true;
+    }
 }
 
 // Grows by doubling, so that feeding one bar at a time stays O(1) amortised.
@@ -96,57 +127,86 @@ AggregateResult PeriodAggregator::release() {
 template <PeriodAggregator::GroupRule Rule>
 void PeriodAggregator::mergeRange(std::span<const KlineBar> first, std::span<const KlineBar> second, std::size_t total,
                                   OpenRow& openRow, std::size_t phaseIn, std::size_t& phaseOut) {
-    // Members in locals: the row-map stores below could otherwise alias them.
-    const std::size_t split = first.size();
-    const KlineBar* firstData = first.data();
-    const KlineBar* secondData = second.data();
     const int flag = flag_;
     const std::size_t perGroup = static_cast<std::size_t>(perGroup_);
     const bool additive = additive_;
-    int* toRow = rawToRow_.data();
-    const bool mapRaw = mapRaw_;
-    OpenRow open = openRow;
-    bool clean = std::isfinite(open.high) && std::isfinite(open.low);  // both bounds usable
-    std::size_t phase = phaseIn;
-    int row = static_cast<int>(rows_.size()) - 1;
-    for (std::size_t p = fed_; p < total; ++p) {
-        const KlineBar& bar = p < split ? firstData[p] : secondData[p - split];
-        bool starts;
+    // Whether position p starts a row, and the phase at p (given the phase before it).
+    const auto startsAt = [flag, perGroup](std::size_t p, const KlineBar& bar, std::size_t before, std::size_t& at) {
         if constexpr (Rule == GroupRule::byFlag) {
-            starts = p == 0 || (bar.groups & flag) != 0;
+            at = before;
+            return p == 0 || (bar.groups & flag) != 0;
         } else {
-            phase = (p > 0 && phase + 1 < perGroup) ? phase + 1 : 0;
+            at = (p > 0 && before + 1 < perGroup) ? before + 1 : 0;
             if constexpr (Rule == GroupRule::byDay) {
-                if ((bar.groups & flag) != 0) phase = 0;  // groups never cross a day start
+                if ((bar.groups & flag) != 0) at = 0;  // groups never cross a day start
             }
-            starts = p == 0 || phase == 0;
+            return p == 0 || at == 0;
         }
-        if (starts) {
-            if (row >= 0) closeRow(rows_, spans_, open, first, second);
-            // Everything but the date, which closeRow takes from the last bar.
-            rows_.push_back(KlineBar{bar.index, bar.open, bar.high, bar.low, bar.close, bar.volume, bar.amount,
-                                     std::nullopt, bar.benchmark, bar.groups, bar.extra});
-            spans_.push_back({static_cast<int>(p), static_cast<int>(p)});
-            open = {bar.high, bar.low, bar.volume, bar.amount, bar.extra, p, p};
-            clean = std::isfinite(open.high) && std::isfinite(open.low);
-            ++row;
-        } else {
-            if (clean && std::isfinite(bar.high) && std::isfinite(bar.low)) [[likely]] {
-                open.high = std::max(open.high, bar.high);
-                open.low = std::min(open.low, bar.low);
-            } else {
-                widenHigh(open.high, bar.high);
-                widenLow(open.low, bar.low);
-                clean = std::isfinite(open.high) && std::isfinite(open.low);
+    };
+    // The open row's running values as plain locals (no whole-record copies), so that they
+    // live in registers through the loop below. The extremes go as one two-lane maximum of
+    // {high, −low}: max(new, bound) keeps the bound on ties and on a NaN bar, exactly as
+    // std::max(bound, new) and std::min do.
+    namespace simd = detail::simd;
+    simd::V2 extremes{openRow.high, -openRow.low};
+    simd::V2 sums{openRow.volume, openRow.amount};
+    double extra = openRow.extra;
+    bool hasExtra = openRow.hasExtra, stored = openRow.stored;
+    std::size_t rowFirst = openRow.first, rowLast = openRow.last;
+    std::size_t phase = phaseIn;
+    const auto current = [&] {
+        return OpenRow{extremes[0], -extremes[1], sums[0], sums[1], extra, hasExtra, rowFirst, rowLast, stored};
+    };
+    // Folds the bars at positions q, q + 1 … (bars[q - offset]) into the open row until one
+    // starts a row or `end` is reached; returns where it stopped. The loop the time goes into.
+    const auto foldRun = [&](const KlineBar* bars, std::size_t offset, std::size_t q, std::size_t end) {
+        const std::size_t from = q;
+        for (; q < end; ++q) {
+            const KlineBar& bar = bars[q - offset];
+            std::size_t at;
+            if (startsAt(q, bar, phase, at)) break;
+            phase = at;
+            extremes = simd::max(simd::V2{bar.high, -bar.low}, extremes);
+            sums += simd::V2{bar.volume, bar.amount};
+            if (bar.extra) {
+                extra = additive && hasExtra ? extra + *bar.extra : *bar.extra;
+                hasExtra = true;
             }
-            open.volume += bar.volume;
-            open.amount += bar.amount;
-            if (bar.extra) open.extra = additive && open.extra ? *open.extra + *bar.extra : *bar.extra;
-            open.last = p;
         }
-        if (mapRaw) toRow[p] = row;
+        if (q > from) rowLast = q - 1;
+        return q;
+    };
+
+    const std::size_t split = first.size();
+    std::size_t p = fed_;
+    while (p < total) {
+        const KlineBar& bar = rawAt(first, second, p);
+        std::size_t at;
+        if (startsAt(p, bar, phase, at)) {
+            if (p > 0) {  // every later position has a row before it
+                OpenRow row = current();
+                storeRow(rows_, spans_, row, first, second);
+            }
+            extremes = simd::V2{bar.high, -bar.low};
+            sums = simd::V2{bar.volume, bar.amount};
+            extra = bar.extra.value_or(0);
+            hasExtra = bar.extra.has_value();
+            stored = false;
+            rowFirst = rowLast = p;
+            phase = at;
+            ++p;
+        }
+        const std::size_t joinFrom = std::max(rowFirst, fed_);
+        if (p < split) p = foldRun(first.data(), 0, p, split);
+        if (p >= split && p < total) p = foldRun(second.data(), split, p, total);
+        if (mapRaw_) {
+            // The open row's number: the rows stored so far, plus one unless it is among them.
+            const int row = static_cast<int>(rows_.size()) - (stored ? 1 : 0);
+            std::fill(rawToRow_.begin() + static_cast<std::ptrdiff_t>(joinFrom),
+                      rawToRow_.begin() + static_cast<std::ptrdiff_t>(p), row);
+        }
     }
-    openRow = open;
+    openRow = current();
     phaseOut = phase;
 }
 
@@ -190,15 +250,22 @@ std::size_t PeriodAggregator::feed(std::span<const KlineBar> first, std::span<co
         rawToRow_.resize(total);  // every new position is written below
     }
 
-    // The open (last) row's running values stay in locals while bars join it and are
+    // The open (last) row's running values stay in locals while bars join it and the row is
     // written once when it closes: no round trip through memory per bar.
     const std::size_t rowsBefore = rows_.size();
     const int lastBefore = rowsBefore > 0 ? spans_.back().last : -1;
     OpenRow open;
     if (rowsBefore > 0) {
         const KlineBar& r = rows_.back();
-        open = {r.high, r.low, r.volume, r.amount, r.extra, static_cast<std::size_t>(spans_.back().first),
-                static_cast<std::size_t>(spans_.back().last)};
+        open = {r.high,
+                r.low,
+                r.volume,
+                r.amount,
+                r.extra.value_or(0),
+                r.extra.has_value(),
+                static_cast<std::size_t>(spans_.back().first),
+                static_cast<std::size_t>(spans_.back().last),
+                true};
     }
     const std::size_t phaseIn = (minutes_ && flagSeen_) ? static_cast<std::size_t>(counter_)
                                 : fed_ == 0                ? 0
@@ -212,7 +279,7 @@ std::size_t PeriodAggregator::feed(std::span<const KlineBar> first, std::span<co
         mergeRange<GroupRule::byCount>(first, second, total, open, phaseIn, phaseOut);
     }
     counter_ = static_cast<int>(phaseOut);
-    if (!rows_.empty()) closeRow(rows_, spans_, open, first, second);
+    storeRow(rows_, spans_, open, first, second);
     // The only row before the new ones that can change is the one that was open.
     if (rowsBefore > 0 && spans_[rowsBefore - 1].last != lastBefore) changed = std::min(changed, rowsBefore - 1);
     fed_ = total;

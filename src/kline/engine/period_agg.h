@@ -54,8 +54,10 @@ public:
     // The running values of the row that bars are still joining.
     struct OpenRow {
         double high = 0, low = 0, volume = 0, amount = 0;
-        std::optional<double> extra;
+        double extra = 0;
+        bool hasExtra = false;
         std::size_t first = 0, last = 0;
+        bool stored = false;  // rows_ already ends with it
     };
 
 private:
