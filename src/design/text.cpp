@@ -43,6 +43,7 @@ VtText::VtText(QString text, VtTextStyle style, QWidget* parent)
 void VtText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -54,12 +55,14 @@ void VtText::setTextStyle(const VtTextStyle& style) {
 
 void VtText::setMaxLines(int lines) {
     maxLines_ = std::max(0, lines);
+    forgetLayout();
     updateGeometry();
     update();
 }
 
 void VtText::setWordWrap(bool wrap) {
     wrap_ = wrap;
+    forgetLayout();
     QSizePolicy sp = sizePolicy();
     sp.setHeightForWidth(wrap);
     setSizePolicy(sp);
@@ -74,15 +77,23 @@ void VtText::setAlignment(Qt::Alignment a) {
 
 QFont VtText::currentFont() const { return style_.font(vtTextScale(this)); }
 
+void VtText::forgetLayout() const { kept_ = Kept{}; }
+
 void VtText::restyle() {
+    forgetLayout();
     setFont(currentFont());
     updateGeometry();
     update();
 }
 
 VtText::Laid VtText::layoutText(double width) const {
-    Laid out;
     const QFont f = currentFont();
+    if (kept_.font != f) {
+        forgetLayout();
+        kept_.font = f;
+    }
+    if (kept_.laid && kept_.width == width) return *kept_.laid;
+    Laid out;
     const QFontMetricsF fm(f);
     // Each drawn line with the text that starts there (to the end), for the ellipsis.
     QStringList rest;
@@ -131,18 +142,27 @@ VtText::Laid VtText::layoutText(double width) const {
         }
     }
     out.height = std::ceil(fm.lineSpacing() * out.lines.size());
+    kept_.width = width;
+    kept_.laid = out;
     return out;
 }
 
 bool VtText::isElided(int width) const { return layoutText(width).elided; }
 
 QSize VtText::sizeHint() const {
-    const QFontMetricsF fm(currentFont());
+    const QFont f = currentFont();
+    if (kept_.font != f) {
+        forgetLayout();
+        kept_.font = f;
+    }
+    if (kept_.hint) return *kept_.hint;
+    const QFontMetricsF fm(f);
     double w = 0;
     for (const QString& line : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
     int lines = static_cast<int>(text_.count(QLatin1Char('\n'))) + 1;
     if (maxLines_ > 0) lines = std::min(lines, maxLines_);
-    return QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(fm.lineSpacing() * lines)));
+    kept_.hint = QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(fm.lineSpacing() * lines)));
+    return *kept_.hint;
 }
 
 QSize VtText::minimumSizeHint() const {

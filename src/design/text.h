@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace vt {
 
 class VtText : public QWidget {
@@ -42,6 +44,17 @@ private:
     Laid layoutText(double width) const;
     QFont currentFont() const;
     void restyle();
+    void forgetLayout() const;
+
+    // The last layout and size hint, kept while the text, its settings and the font stay:
+    // a layout pass asks for them again and again.
+    struct Kept {
+        QFont font;
+        double width = -1;
+        std::optional<Laid> laid;
+        std::optional<QSize> hint;
+    };
+    mutable Kept kept_;
 
     QString text_;
     VtTextStyle style_;

@@ -124,5 +124,35 @@ TEST(Text, MaxLinesCutsWithAnEllipsis) {
     EXPECT_FALSE(shortText.isElided(200));
 }
 
+TEST(Text, MeasuresAgainAfterEveryChangeThatMovesItsLines) {
+    VtText t(QStringLiteral("一二三"));
+    const int one = t.heightForWidth(200);
+    const QSize shortHint = t.sizeHint();
+    EXPECT_EQ(t.heightForWidth(200), one);  // asked again, same answer
+
+    t.setText(QString(200, QChar(0x4E00)));
+    const int many = t.heightForWidth(200);
+    EXPECT_GT(many, one);
+    EXPECT_GT(t.sizeHint().width(), shortHint.width());
+    EXPECT_GT(t.heightForWidth(100), many);  // narrower: more lines
+
+    t.setMaxLines(2);
+    const int two = t.heightForWidth(200);
+    EXPECT_GT(two, one);
+    EXPECT_LT(two, many);
+    t.setMaxLines(0);
+    t.setWordWrap(false);
+    EXPECT_EQ(t.heightForWidth(200), one);
+    t.setWordWrap(true);
+    EXPECT_EQ(t.heightForWidth(200), many);
+
+    VtThemeHost& host = VtThemeHost::instance();
+    const double scale = host.textScale();
+    host.setTextScale(scale * 2);
+    EXPECT_GT(t.heightForWidth(200), many);
+    host.setTextScale(scale);
+    EXPECT_EQ(t.heightForWidth(200), many);
+}
+
 }  // namespace
 }  // namespace vt
