@@ -1,5 +1,6 @@
 #include "core/storage/storage_providers.h"
 #include "core/storage/token_store.h"
+#include "design/text.h"
 #include "features/training/model/session_view.h"
 #include "features/training/state/playback.h"
 #include "features/training/ui/parts/action_button.h"
@@ -194,6 +195,35 @@ TEST(OrderPanel, SliderReachesTheSmallestOrderSize) {
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() - 1, s->height() / 2));
     test::drainEvents();
     EXPECT_DOUBLE_EQ(p.env.scope.read(orderPctProvider), 1.0);
+}
+
+TEST(OrderPanel, SizePreviewFollowsEveryStep) {
+    Panel p;
+    p.env.scope.notifier(orderPctProvider).set(0.5);
+    auto value = [&](const char* id) -> QString {
+        auto* t = p.panel->slider()->findChild<VtText*>(QString::fromLatin1(id) + QStringLiteral("-value"));
+        return t ? t->text() : QStringLiteral("(none)");
+    };
+    SessionView v = game(0, 0, 1000);
+    p.show(v);
+    EXPECT_EQ(value("qty-open"), QStringLiteral("500 股"));
+    EXPECT_EQ(value("qty-close"), QStringLiteral("(none)"));
+
+    v.maxBuyQty = 800;  // a step: the price moved
+    p.show(v);
+    EXPECT_EQ(value("qty-open"), QStringLiteral("400 股"));
+
+    v.qty = v.sellable = 300;  // bought: a second item
+    p.show(v);
+    EXPECT_EQ(value("qty-open"), QStringLiteral("400 股"));
+    EXPECT_EQ(value("qty-close"), QStringLiteral("100 股"));
+
+    v.maxBuyQty = 0;  // no cash left: the first item goes
+    v.sellable = 600;
+    v.qty = 600;
+    p.show(v);
+    EXPECT_EQ(value("qty-open"), QStringLiteral("(none)"));
+    EXPECT_EQ(value("qty-close"), QStringLiteral("300 股"));
 }
 
 TEST(OrderPanel, NoKeyCapsWithoutAKeyboard) {

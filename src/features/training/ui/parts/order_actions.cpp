@@ -273,10 +273,15 @@ void PositionSlider::refresh(const SessionView* view) {
     slider_->setValue(f);
     if (!view) return;
     const auto items = qtyPreviewItems(*view, f);
-    // Rebuilt only when the words change: this runs on every step of the game.
+    // This runs on every step of the game, which mostly changes the values: they are set in
+    // place, and the items are built again only when their kinds, labels or looks change.
     QStringList now;
-    for (const auto& i : items) now << i.id + i.label + i.value + (i.bad ? QStringLiteral("!") : QString());
-    if (preview_->property("shown").toStringList() == now) return;
+    for (const auto& i : items) now << i.id + i.label + (i.bad ? QStringLiteral("!") : QString());
+    if (preview_->property("shown").toStringList() == now) {
+        for (const auto& i : items)
+            if (auto* value = preview_->findChild<VtText*>(i.id + QStringLiteral("-value"))) value->setText(i.value);
+        return;
+    }
     preview_->setProperty("shown", now);
     while (QLayoutItem* it = previewFlow_->takeAt(0)) {
         delete it->widget();
