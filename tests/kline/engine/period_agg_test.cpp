@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace vt {
@@ -113,6 +114,35 @@ TEST(PeriodAggregation, NonFinitePricesDoNotBecomeTheGroupsRange) {
     const KlineBar m = aggregate(bars, VtPeriod::week, true).bars[0];
     EXPECT_EQ(m.high, 13);
     EXPECT_EQ(m.low, 10);
+}
+
+// The same rule while a group grows bar by bar: a bound that is not finite yet, or a bad
+// value arriving later, never sticks.
+TEST(PeriodAggregation, NonFinitePricesFedBarByBarKeepTheGroupsRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto bars = plainBars(5);  // one group of five: highs 11 … 15, lows 9 … 13
+    bars[0].high = nan;
+    bars[0].low = nan;
+    bars[2].high = inf;
+    bars[3].low = -inf;
+    bars[4].low = inf;
+    const struct {
+        double high, low;
+    } after[] = {{nan, nan}, {12, 10}, {12, 10}, {14, 10}, {15, 10}};
+    PeriodAggregator agg(VtPeriod::week, true);
+    const std::span<const KlineBar> all(bars);
+    for (std::size_t n = 1; n <= bars.size(); ++n) {
+        agg.feed({}, all.first(n));
+        ASSERT_EQ(agg.rows().size(), 1u);
+        const KlineBar& row = agg.rows()[0];
+        const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+        EXPECT_TRUE(same(row.high, after[n - 1].high)) << n << " bars: high " << row.high;
+        EXPECT_TRUE(same(row.low, after[n - 1].low)) << n << " bars: low " << row.low;
+    }
+    const KlineBar whole = aggregate(bars, VtPeriod::week, true).bars[0];
+    EXPECT_EQ(whole.high, 15);
+    EXPECT_EQ(whole.low, 10);
 }
 
 // Daily bars flagged from the calendar across a year end: weeks run Monday to Friday and
