@@ -51,23 +51,16 @@ void storeRow(std::vector<KlineBar>& rows, std::vector<RowSpan>& spans, PeriodAg
     settleExtremes(open, first, second);
     const KlineBar& head = rawAt(first, second, open.first);
     const KlineBar& last = rawAt(first, second, open.last);
-    // Filled in place: building a whole bar aside and moving it in copies the date twice.
-    KlineBar& r = open.stored ? rows.back() : rows.emplace_back();
-    r.index = last.index;
-    r.open = head.open;
-    r.high = open.high;
-    r.low = open.low;
-    r.close = last.close;
-    r.volume = open.volume;
-    r.amount = open.amount;
-    r.date = last.date;
-    r.benchmark = last.benchmark;
-    r.groups = head.groups;
-    r.extra = open.hasExtra ? std::optional<double>(open.extra) : std::nullopt;
+    const std::optional<double> extra = open.hasExtra ? std::optional<double>(open.extra) : std::nullopt;
     const RowSpan span{static_cast<int>(open.first), static_cast<int>(open.last)};
     if (open.stored) {
+        rows.back() = KlineBar{last.index,  head.open, open.high,      open.low,    last.close, open.volume,
+                               open.amount, last.date, last.benchmark, head.groups, extra};
         spans.back() = span;
     } else {
+        // Built in place: a bar built aside and moved in would copy the date twice.
+        rows.emplace_back(last.index, head.open, open.high, open.low, last.close, open.volume, open.amount, last.date,
+                          last.benchmark, head.groups, extra);
         spans.push_back(span);
         open.stored = true;
     }
