@@ -1,7 +1,15 @@
 #include "kline/engine/indicators.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <type_traits>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vt {
 
@@ -156,6 +164,140 @@ Series averagePrice(const Series& closes, const Series& volumes, int start) {
 IndicatorSet::IndicatorSet(const VtIndicatorParams& params)
     : params_(params), state_(makeState(params)) {}
 
+IndicatorSet::IndicatorSet(const IndicatorSet& other)
+    : params_(other.params_),
+      firstNonFinite_(other.firstNonFinite_),
+      state_(other.state_),
+      saved_(other.saved_),
+      hasCheckpoint_(other.hasCheckpoint_),
+      checkpointSize_(other.checkpointSize_) {
+    reserveStore(other.size_);
+    size_ = other.size_;
+    bindColumns();
+    auto& from = const_cast<IndicatorSet&>(other);
+    const auto src = from.doubleColumns();
+    const auto dst = doubleColumns();
+    for (std::size_t k = 0; k < kDoubleColumns; ++k) std::copy_n(src[k]->data(), size_, dst[k]->data());
+    const auto srcBytes = from.byteColumns();
+    const auto dstBytes = byteColumns();
+    for (std::size_t k = 0; k < kByteColumns; ++k) std::copy_n(srcBytes[k]->data(), size_, dstBytes[k]->data());
+}
+
+IndicatorSet::IndicatorSet(IndicatorSet&& other) noexcept
+    : params_(other.params_),
+      firstNonFinite_(other.firstNonFinite_),
+      state_(std::move(other.state_)),
+      saved_(std::move(other.saved_)),
+      hasCheckpoint_(other.hasCheckpoint_),
+      checkpointSize_(other.checkpointSize_),
+      store_(std::move(other.store_)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {
+    bindColumns();
+    other.bindColumns();
+    other.clear();
+}
+
+IndicatorSet& IndicatorSet::operator=(const IndicatorSet& other) {
+    if (this != &other) *this = IndicatorSet(other);
+    return *this;
+}
+
+IndicatorSet& IndicatorSet::operator=(IndicatorSet&& other) noexcept {
+    if (this == &other) return *this;
+    params_ = other.params_;
+    firstNonFinite_ = other.firstNonFinite_;
+    state_ = std::move(other.state_);
+    saved_ = std::move(other.saved_);
+    hasCheckpoint_ = other.hasCheckpoint_;
+    checkpointSize_ = other.checkpointSize_;
+    store_ = std::move(other.store_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    size_ = std::exchange(other.size_, 0);
+    bindColumns();
+    other.bindColumns();
+    other.clear();
+    return *this;
+}
+
+void IndicatorSet::FreeStore::operator()(void* p) const { std::free(p); }
+
+std::array<Column*, IndicatorSet::kDoubleColumns> IndicatorSet::doubleColumns() {
+    return {&in_.high,       &in_.low,        &in_.close,      &in_.volume,     &in_.typical,
+            &out_.ma[0],     &out_.ma[1],     &out_.ma[2],     &out_.ema[0],    &out_.ema[1],
+            &out_.ema[2],    &out_.bias[0],   &out_.bias[1],   &out_.bias[2],   &out_.bollUpper,
+            &out_.bollMiddle, &out_.bollLower, &out_.dif,      &out_.dea,       &out_.hist,
+            &out_.k,         &out_.d,         &out_.j,         &out_.rsi[0],    &out_.rsi[1],
+            &out_.sar,       &out_.atr,       &out_.cci,       &out_.wr,        &out_.avg,
+            &scratch_};
+}
+
+std::array<detail::ColumnView<std::uint8_t>*, IndicatorSet::kByteColumns> IndicatorSet::byteColumns() {
+    return {&in_.inAverage, &out_.sarRising};
+}
+
+namespace {
+
+constexpr std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// Doubles between the starts of two columns: whole pages plus one cache line, so that
+// column k starts k lines into a page and columns walked side by side fall in different sets.
+std::size_t doubleStride(std::size_t capacity) { return roundUp(capacity, 512) + 8; }
+std::size_t byteStride(std::size_t capacity) { return roundUp(capacity, 64) + 64; }
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void IndicatorSet::bindColumns() {
+    auto* base = static_cast<std::byte*>(store_.get());
+    const std::size_t sd = doubleStride(capacity_);
+    const std::size_t sb = byteStride(capacity_);
+    std::size_t k = 0;
+    for (Column* c : doubleColumns()) {
+        c->p_ = base ? reinterpret_cast<double*>(base) + k * sd : nullptr;
+        c->n_ = size_;
+        ++k;
+    }
+    std::byte* bytes = base ? base + kDoubleColumns * sd * sizeof(double) : nullptr;
+    k = 0;
+    for (auto* c : byteColumns()) {
+        c->p_ = bytes ? reinterpret_cast<std::uint8_t*>(bytes + k * sb) : nullptr;
+        c->n_ = size_;
+        ++k;
+    }
+}
+
+void IndicatorSet::reserveStore(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    const std::size_t bytes =
+        kDoubleColumns * doubleStride(capacity) * sizeof(double) + kByteColumns * byteStride(capacity);
+    // Long histories go on huge pages where the system offers them: dozens of columns walked
+    // side by side otherwise cost a page-table walk per column every few hundred positions.
+    const bool huge = bytes >= 2 * kHugePage;
+    const std::size_t align = huge ? kHugePage : 64;
+    void* p = std::aligned_alloc(align, roundUp(bytes, align));
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (huge) ::madvise(p, roundUp(bytes, align), MADV_HUGEPAGE);
+#endif
+    std::unique_ptr<void, FreeStore> fresh(p);
+    const auto oldDoubles = doubleColumns();
+    const auto oldBytes = byteColumns();
+    std::array<const double*, kDoubleColumns> fromD{};
+    std::array<const std::uint8_t*, kByteColumns> fromB{};
+    for (std::size_t k = 0; k < kDoubleColumns; ++k) fromD[k] = oldDoubles[k]->data();
+    for (std::size_t k = 0; k < kByteColumns; ++k) fromB[k] = oldBytes[k]->data();
+    const std::size_t keep = size_;
+    std::swap(store_, fresh);
+    capacity_ = capacity;
+    bindColumns();
+    if (keep > 0) {
+        for (std::size_t k = 0; k < kDoubleColumns; ++k) std::copy_n(fromD[k], keep, oldDoubles[k]->data());
+        for (std::size_t k = 0; k < kByteColumns; ++k) std::copy_n(fromB[k], keep, oldBytes[k]->data());
+    }
+}
+
 IndicatorSet::State IndicatorSet::makeState(const VtIndicatorParams& p) {
     State s;
     for (int i = 0; i < 3; ++i) {
@@ -184,33 +326,11 @@ void IndicatorSet::clear(const VtIndicatorParams& params) {
 }
 
 void IndicatorSet::resize(std::size_t size) {
-    const auto fit = [size](auto& v) { v.resize(size); };
-    fit(in_.high);
-    fit(in_.low);
-    fit(in_.close);
-    fit(in_.volume);
-    fit(in_.typical);
-    fit(in_.inAverage);
-    for (auto& s : out_.ma) fit(s);
-    for (auto& s : out_.ema) fit(s);
-    for (auto& s : out_.bias) fit(s);
-    for (auto& s : out_.rsi) fit(s);
-    fit(out_.bollUpper);
-    fit(out_.bollMiddle);
-    fit(out_.bollLower);
-    fit(out_.dif);
-    fit(out_.dea);
-    fit(out_.hist);
-    fit(out_.k);
-    fit(out_.d);
-    fit(out_.j);
-    fit(out_.sar);
-    fit(out_.sarRising);
-    fit(out_.atr);
-    fit(out_.cci);
-    fit(out_.wr);
-    fit(out_.avg);
-    fit(scratch_);
+    // Growing a position at a time doubles the store, so appends stay O(1) on average.
+    if (size > capacity_) reserveStore(std::max({size, 2 * capacity_, std::size_t{256}}));
+    size_ = size;
+    for (Column* c : doubleColumns()) c->n_ = size;
+    for (auto* c : byteColumns()) c->n_ = size;
 }
 
 void IndicatorSet::push(double high, double low, double close, double volume, bool inAverage) {
@@ -223,7 +343,7 @@ void IndicatorSet::push(double high, double low, double close, double volume, bo
     in_.typical[i] = detail::CciState::typical(high, low, close);
     in_.inAverage[i] = inAverage ? 1 : 0;
     if (!detail::finite(in_.typical[i]) && firstNonFinite_ == kNone) firstNonFinite_ = i;
-    advance(i);
+    advanceBlock(i, i + 1);
 }
 
 void IndicatorSet::compute(const Series& highs, const Series& lows, const Series& closes,
@@ -231,35 +351,40 @@ void IndicatorSet::compute(const Series& highs, const Series& lows, const Series
     clear();
     const std::size_t n = closes.size();
     resize(n);
-    const auto fill = [n](const Series& from, Column& to) {
-        const std::size_t m = std::min(n, from.size());
-        std::copy_n(from.begin(), m, to.begin());
-        std::fill(to.begin() + static_cast<std::ptrdiff_t>(m), to.end(), kNaN);
-    };
-    fill(highs, in_.high);
-    fill(lows, in_.low);
-    fill(closes, in_.close);
-    fill(volumes, in_.volume);
-    const double* h = in_.high.data();
-    const double* l = in_.low.data();
-    const double* c = in_.close.data();
-    double* tp = in_.typical.data();
-    for (std::size_t i = 0; i < n; ++i) tp[i] = detail::CciState::typical(h[i], l[i], c[i]);
     const std::size_t start = std::clamp<long long>(averageStart, 0, static_cast<long long>(n));
-    std::fill_n(in_.inAverage.begin(), start, std::uint8_t{0});
-    std::fill(in_.inAverage.begin() + static_cast<std::ptrdiff_t>(start), in_.inAverage.end(), std::uint8_t{1});
-    firstNonFinite_ = firstNonFinite(0);
-    advance(0);
+    // The inputs are copied block by block right before the passes that read them, so a long
+    // history goes through the cache once and not once more for the copies.
+    const auto fill = [](const Series& from, Column& to, std::size_t a, std::size_t b) {
+        const std::size_t m = std::clamp(from.size(), a, b);
+        std::copy(from.begin() + static_cast<std::ptrdiff_t>(a), from.begin() + static_cast<std::ptrdiff_t>(m),
+                  to.begin() + static_cast<std::ptrdiff_t>(a));
+        std::fill(to.begin() + static_cast<std::ptrdiff_t>(m), to.begin() + static_cast<std::ptrdiff_t>(b), kNaN);
+    };
+    for (std::size_t a = 0; a < n; a += kBlock) {
+        const std::size_t b = std::min(n, a + kBlock);
+        fill(highs, in_.high, a, b);
+        fill(lows, in_.low, a, b);
+        fill(closes, in_.close, a, b);
+        fill(volumes, in_.volume, a, b);
+        const double* h = in_.high.data();
+        const double* l = in_.low.data();
+        const double* c = in_.close.data();
+        double* tp = in_.typical.data();
+        for (std::size_t i = a; i < b; ++i) tp[i] = detail::CciState::typical(h[i], l[i], c[i]);
+        std::uint8_t* counted = in_.inAverage.data();
+        for (std::size_t i = a; i < b; ++i) counted[i] = i >= start ? 1 : 0;
+        if (firstNonFinite_ == kNone) firstNonFinite_ = firstNonFinite(a, b);
+        advanceBlock(a, b);
+    }
 }
 
 // The typical price is non-finite exactly when the high, the low or the close is (or when
 // their sum overflows, which deserves the careful path as well).
-std::size_t IndicatorSet::firstNonFinite(std::size_t from) const {
+std::size_t IndicatorSet::firstNonFinite(std::size_t from, std::size_t n) const {
     // x · 0 is 0 for every finite x and NaN otherwise: a cheap test of a whole stretch first.
     double a = 0, b = 0;
     const double* tp = in_.typical.data();
     std::size_t i = from;
-    const std::size_t n = size();
     for (; i + 2 <= n; i += 2) {
         a += tp[i] * 0.0;
         b += tp[i + 1] * 0.0;
@@ -579,24 +704,17 @@ void IndicatorSet::advanceTypicalAndAverage(std::size_t from, std::size_t to) {
 }
 
 // While every input so far is finite (the normal case) the pushes can skip their tests.
-// Long series go in blocks, so that the columns a block touches stay in cache across the
-// passes; the states simply carry on from one block to the next.
-void IndicatorSet::advance(std::size_t from) {
-    constexpr std::size_t kBlock = 512;
-    const std::size_t end = size();
-    for (std::size_t start = from; start < end; start += kBlock) {
-        const std::size_t to = std::min(end, start + kBlock);
-        if (firstNonFinite_ == kNone) {
-            advanceCloseRecursions<false>(start, to);
-            advanceCloseWindows<false>(start, to);
-            advanceRanges<false>(start, to);
-            advanceTypicalAndAverage<false>(start, to);
-        } else {
-            advanceCloseRecursions<true>(start, to);
-            advanceCloseWindows<true>(start, to);
-            advanceRanges<true>(start, to);
-            advanceTypicalAndAverage<true>(start, to);
-        }
+void IndicatorSet::advanceBlock(std::size_t from, std::size_t to) {
+    if (firstNonFinite_ == kNone) {
+        advanceCloseRecursions<false>(from, to);
+        advanceCloseWindows<false>(from, to);
+        advanceRanges<false>(from, to);
+        advanceTypicalAndAverage<false>(from, to);
+    } else {
+        advanceCloseRecursions<true>(from, to);
+        advanceCloseWindows<true>(from, to);
+        advanceRanges<true>(from, to);
+        advanceTypicalAndAverage<true>(from, to);
     }
 }
 

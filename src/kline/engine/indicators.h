@@ -14,35 +14,40 @@
 
 namespace vt {
 
+class IndicatorSet;
+
 using Series = std::vector<double>;
 
 namespace detail {
 
-// Leaves new elements uninitialised on resize: the columns below are written right after
-// they grow, and zero-filling them first would cost as much as computing them.
+// One column of the set: a stretch of the set's single store. Indexing is unchecked, as with
+// a vector.
 template <class T>
-struct NoInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = NoInitAllocator<U>;
-    };
-    NoInitAllocator() = default;
-    template <class U>
-    NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
+class ColumnView {
+public:
+    using value_type = T;
+    const T* data() const { return p_; }
+    T* data() { return p_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
+    T* begin() { return p_; }
+    T* end() { return p_ + n_; }
+    const T& back() const { return p_[n_ - 1]; }
+
+private:
+    friend class vt::IndicatorSet;
+    T* p_ = nullptr;
+    std::size_t n_ = 0;
 };
 
 }  // namespace detail
 
 // One value per chart position.
-using Column = std::vector<double, detail::NoInitAllocator<double>>;
+using Column = detail::ColumnView<double>;
 
 struct BollSeries {
     Series lower, middle, upper;
@@ -90,11 +95,16 @@ public:
         Column k, d, j;
         std::array<Column, 2> rsi;
         Column sar;
-        std::vector<std::uint8_t, detail::NoInitAllocator<std::uint8_t>> sarRising;
+        detail::ColumnView<std::uint8_t> sarRising;
         Column atr, cci, wr, avg;
     };
 
     explicit IndicatorSet(const VtIndicatorParams& params = VtIndicatorParams::defaults());
+    IndicatorSet(const IndicatorSet& other);
+    IndicatorSet(IndicatorSet&& other) noexcept;
+    IndicatorSet& operator=(const IndicatorSet& other);
+    IndicatorSet& operator=(IndicatorSet&& other) noexcept;
+    ~IndicatorSet() = default;
 
     const VtIndicatorParams& params() const { return params_; }
     // Drops every position; the given parameters apply from the next push.
@@ -116,13 +126,13 @@ public:
     bool hasCheckpoint() const { return hasCheckpoint_; }
     std::size_t checkpointSize() const { return checkpointSize_; }
 
-    std::size_t size() const { return in_.close.size(); }
+    std::size_t size() const { return size_; }
     const Outputs& out() const { return out_; }
 
 private:
     struct Inputs {
         Column high, low, close, volume, typical;
-        std::vector<std::uint8_t, detail::NoInitAllocator<std::uint8_t>> inAverage;
+        detail::ColumnView<std::uint8_t> inAverage;
     };
 
     struct State {
@@ -143,8 +153,24 @@ private:
 
     static State makeState(const VtIndicatorParams& p);
     void resize(std::size_t size);
-    // Brings every series from position `from` up to the end of the inputs.
-    void advance(std::size_t from);
+    // Every column lives in one allocation, each starting on its own cache-set offset, so a
+    // long history takes few pages (huge ones when the system allows) and the columns a pass
+    // walks together do not evict one another.
+    static constexpr std::size_t kDoubleColumns = 31;
+    static constexpr std::size_t kByteColumns = 2;
+    std::array<Column*, kDoubleColumns> doubleColumns();
+    std::array<detail::ColumnView<std::uint8_t>*, kByteColumns> byteColumns();
+    void reserveStore(std::size_t capacity);
+    // Points every column at its stretch of the store and gives it the current size.
+    void bindColumns();
+    struct FreeStore {
+        void operator()(void* p) const;
+    };
+    // Long series go in blocks, so that the columns a block touches stay in cache across the
+    // passes; the states simply carry on from one block to the next.
+    static constexpr std::size_t kBlock = 512;
+    // Brings every series from position `from` up to `to`.
+    void advanceBlock(std::size_t from, std::size_t to);
     template <bool Checked>
     void advanceCloseRecursions(std::size_t from, std::size_t to);
     template <bool Checked>
@@ -153,7 +179,7 @@ private:
     void advanceRanges(std::size_t from, std::size_t to);
     template <bool Checked>
     void advanceTypicalAndAverage(std::size_t from, std::size_t to);
-    std::size_t firstNonFinite(std::size_t from) const;
+    std::size_t firstNonFinite(std::size_t from, std::size_t to) const;
 
     VtIndicatorParams params_;
     Inputs in_;
@@ -166,6 +192,9 @@ private:
     std::size_t checkpointSize_ = 0;
     Outputs out_;
     Column scratch_;  // intermediate values between a pass and its finishing formula
+    std::unique_ptr<void, FreeStore> store_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
 };
 
 }  // namespace vt

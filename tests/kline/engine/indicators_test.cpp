@@ -376,6 +376,41 @@ TEST(IndicatorSet, NonFiniteInputGrowsLikeAFullComputation) {
     expectSameOutputs(grown, full, "nan");
     EXPECT_FALSE(std::isnan(full.out().ema[0].back()));
     EXPECT_FALSE(std::isnan(full.out().k.back()));
+
+    // Long histories are computed a stretch at a time; a bad value far in takes the careful
+    // path from its own stretch on, and the result is still what growing gives.
+    auto q = test::randomPrices(1600, 42);
+    q.close[1100] = NaN;
+    q.low[1101] = -std::numeric_limits<double>::infinity();
+    IndicatorSet grownLong;
+    for (std::size_t i = 0; i < q.size(); ++i) grownLong.push(q.high[i], q.low[i], q.close[i], q.volume[i], i >= 700);
+    IndicatorSet fullLong;
+    fullLong.compute(q.high, q.low, q.close, q.volume, 700);
+    expectSameOutputs(grownLong, fullLong, "late nan");
+}
+
+// Copies own their values; a moved-from set is empty and usable again.
+TEST(IndicatorSet, CopiesAndMovesKeepTheirOwnValues) {
+    const auto p = test::randomPrices(700, 51);
+    IndicatorSet a;
+    a.compute(p.high, p.low, p.close, p.volume, 10);
+    IndicatorSet reference = a;
+    IndicatorSet copy = a;
+    a.push(5, 4, 4.5, 100, true);  // changes a only
+    expectSameOutputs(copy, reference, "copy");
+    EXPECT_EQ(copy.size(), 700u);
+
+    IndicatorSet moved = std::move(a);
+    EXPECT_EQ(moved.size(), 701u);
+    EXPECT_EQ(a.size(), 0u);  // NOLINT(bugprone-use-after-move): the moved-from state is specified
+    a.compute(p.high, p.low, p.close, p.volume, 10);
+    expectSameOutputs(a, reference, "reused after move");
+
+    copy = moved;
+    expectSameOutputs(copy, moved, "assigned");
+    moved = IndicatorSet();
+    EXPECT_EQ(moved.size(), 0u);
+    EXPECT_EQ(copy.size(), 701u);
 }
 
 }  // namespace
