@@ -54,13 +54,13 @@ void storeRow(std::vector<KlineBar>& rows, std::vector<RowSpan>& spans, PeriodAg
     const std::optional<double> extra = open.hasExtra ? std::optional<double>(open.extra) : std::nullopt;
     const RowSpan span{static_cast<int>(open.first), static_cast<int>(open.last)};
     if (open.stored) {
-        rows.back() = KlineBar{last.index,  head.open, open.high,      open.low,    last.close, open.volume,
-                               open.amount, last.date, last.benchmark, head.groups, extra};
+        rows.back() = KlineBar{last.index,  head.groups, head.open, open.high,      open.low,    last.close,
+                               open.volume, open.amount, last.date, last.benchmark, extra};
         spans.back() = span;
     } else {
         // Built in place: a bar built aside and moved in would copy the date twice.
-        rows.emplace_back(last.index, head.open, open.high, open.low, last.close, open.volume, open.amount, last.date,
-                          last.benchmark, head.groups, extra);
+        rows.emplace_back(last.index, head.groups, head.open, open.high, open.low, last.close, open.volume, open.amount,
+                          last.date, last.benchmark, extra);
         spans.push_back(span);
         open.stored = true;
     }

@@ -22,6 +22,7 @@ struct KlineBar {
     static constexpr int kDayStart = 4;
 
     int index = 0;  // revealed bars count 0, 1, 2 …; warm-up bars are negative
+    int groups = 0;  // beside the index, so that a bar fills two cache lines exactly
     double open = 0;
     double high = 0;
     double low = 0;
@@ -30,7 +31,6 @@ struct KlineBar {
     double amount = 0;
     std::optional<std::string> date;  // never shown by the chart
     std::optional<double> benchmark;  // broad-market value
-    int groups = 0;
     std::optional<double> extra;  // value of the game's third metric
 
     // Strict: a missing price, or any value of the wrong kind, fails with FormatError.
