@@ -24,7 +24,12 @@
 namespace vt {
 
 QCoro::Task<bool> confirmSettleEarly(QWidget* context, int barsLeft) {
-    auto* body = new VtText(settleConfirmText(barsLeft), VtTextStyle(14));
+    // The bar count ends its own line: run on, the two sentences overflow the dialog by a
+    // word and leave it alone on a second line.
+    QString text = settleConfirmText(barsLeft);
+    const auto stop = text.indexOf(QChar(u'。'));
+    if (stop >= 0 && stop + 1 < text.size()) text.insert(stop + 1, QLatin1Char('\n'));
+    auto* body = new VtText(text, VtTextStyle(14));
     auto* cancel = new VtButton(QStringLiteral("继续打"), VtButtonKind::text);
     cancel->setObjectName(QStringLiteral("settle-early-cancel"));
     auto* confirm = new VtButton(QStringLiteral("结算"), VtButtonKind::filled);
