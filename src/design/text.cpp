@@ -79,6 +79,15 @@ QFont VtText::currentFont() const { return style_.font(vtTextScale(this)); }
 
 void VtText::forgetLayout() const { kept_ = Kept{}; }
 
+QFont VtText::keptFont() const {
+    QFont f = currentFont();
+    if (kept_.font != f) {
+        forgetLayout();
+        kept_.font = f;
+    }
+    return f;
+}
+
 void VtText::restyle() {
     forgetLayout();
     setFont(currentFont());
@@ -87,11 +96,7 @@ void VtText::restyle() {
 }
 
 VtText::Laid VtText::layoutText(double width) const {
-    const QFont f = currentFont();
-    if (kept_.font != f) {
-        forgetLayout();
-        kept_.font = f;
-    }
+    const QFont f = keptFont();
     if (kept_.laid && kept_.width == width) return *kept_.laid;
     Laid out;
     const QFontMetricsF fm(f);
@@ -150,11 +155,7 @@ VtText::Laid VtText::layoutText(double width) const {
 bool VtText::isElided(int width) const { return layoutText(width).elided; }
 
 QSize VtText::sizeHint() const {
-    const QFont f = currentFont();
-    if (kept_.font != f) {
-        forgetLayout();
-        kept_.font = f;
-    }
+    const QFont f = keptFont();
     if (kept_.hint) return *kept_.hint;
     const QFontMetricsF fm(f);
     double w = 0;

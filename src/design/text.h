@@ -45,6 +45,8 @@ private:
     QFont currentFont() const;
     void restyle();
     void forgetLayout() const;
+    // The current font; what was kept for another font is dropped.
+    QFont keptFont() const;
 
     // The last layout and size hint, kept while the text, its settings and the font stay:
     // a layout pass asks for them again and again.

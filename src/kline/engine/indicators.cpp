@@ -164,6 +164,29 @@ Series averagePrice(const Series& closes, const Series& volumes, int start) {
 IndicatorSet::IndicatorSet(const VtIndicatorParams& params)
     : params_(params), state_(makeState(params)) {}
 
+// Every column of a set, in store order.
+template <class Self>
+auto IndicatorSet::doubleColumnsOf(Self& self) {
+    auto& in = self.in_;
+    auto& out = self.out_;
+    std::array all{&in.high,        &in.low,         &in.close,       &in.volume,  &in.typical,
+                   &out.ma[0],      &out.ma[1],      &out.ma[2],      &out.ema[0], &out.ema[1],
+                   &out.ema[2],     &out.bias[0],    &out.bias[1],    &out.bias[2], &out.bollUpper,
+                   &out.bollMiddle, &out.bollLower,  &out.dif,        &out.dea,    &out.hist,
+                   &out.k,          &out.d,          &out.j,          &out.rsi[0], &out.rsi[1],
+                   &out.sar,        &out.atr,        &out.cci,        &out.wr,     &out.avg,
+                   &self.scratch_};
+    static_assert(std::tuple_size_v<decltype(all)> == kDoubleColumns);
+    return all;
+}
+
+template <class Self>
+auto IndicatorSet::byteColumnsOf(Self& self) {
+    std::array all{&self.in_.inAverage, &self.out_.sarRising};
+    static_assert(std::tuple_size_v<decltype(all)> == kByteColumns);
+    return all;
+}
+
 IndicatorSet::IndicatorSet(const IndicatorSet& other)
     : params_(other.params_),
       firstNonFinite_(other.firstNonFinite_),
@@ -174,29 +197,15 @@ IndicatorSet::IndicatorSet(const IndicatorSet& other)
     reserveStore(other.size_);
     size_ = other.size_;
     bindColumns();
-    auto& from = const_cast<IndicatorSet&>(other);
-    const auto src = from.doubleColumns();
-    const auto dst = doubleColumns();
+    const auto src = doubleColumnsOf(other);
+    const auto dst = doubleColumnsOf(*this);
     for (std::size_t k = 0; k < kDoubleColumns; ++k) std::copy_n(src[k]->data(), size_, dst[k]->data());
-    const auto srcBytes = from.byteColumns();
-    const auto dstBytes = byteColumns();
+    const auto srcBytes = byteColumnsOf(other);
+    const auto dstBytes = byteColumnsOf(*this);
     for (std::size_t k = 0; k < kByteColumns; ++k) std::copy_n(srcBytes[k]->data(), size_, dstBytes[k]->data());
 }
 
-IndicatorSet::IndicatorSet(IndicatorSet&& other) noexcept
-    : params_(other.params_),
-      firstNonFinite_(other.firstNonFinite_),
-      state_(std::move(other.state_)),
-      saved_(std::move(other.saved_)),
-      hasCheckpoint_(other.hasCheckpoint_),
-      checkpointSize_(other.checkpointSize_),
-      store_(std::move(other.store_)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      size_(std::exchange(other.size_, 0)) {
-    bindColumns();
-    other.bindColumns();
-    other.clear();
-}
+IndicatorSet::IndicatorSet(IndicatorSet&& other) noexcept : IndicatorSet() { *this = std::move(other); }
 
 IndicatorSet& IndicatorSet::operator=(const IndicatorSet& other) {
     if (this != &other) *this = IndicatorSet(other);
@@ -222,20 +231,6 @@ IndicatorSet& IndicatorSet::operator=(IndicatorSet&& other) noexcept {
 
 void IndicatorSet::FreeStore::operator()(void* p) const { std::free(p); }
 
-std::array<Column*, IndicatorSet::kDoubleColumns> IndicatorSet::doubleColumns() {
-    return {&in_.high,       &in_.low,        &in_.close,      &in_.volume,     &in_.typical,
-            &out_.ma[0],     &out_.ma[1],     &out_.ma[2],     &out_.ema[0],    &out_.ema[1],
-            &out_.ema[2],    &out_.bias[0],   &out_.bias[1],   &out_.bias[2],   &out_.bollUpper,
-            &out_.bollMiddle, &out_.bollLower, &out_.dif,      &out_.dea,       &out_.hist,
-            &out_.k,         &out_.d,         &out_.j,         &out_.rsi[0],    &out_.rsi[1],
-            &out_.sar,       &out_.atr,       &out_.cci,       &out_.wr,        &out_.avg,
-            &scratch_};
-}
-
-std::array<detail::ColumnView<std::uint8_t>*, IndicatorSet::kByteColumns> IndicatorSet::byteColumns() {
-    return {&in_.inAverage, &out_.sarRising};
-}
-
 namespace {
 
 constexpr std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
@@ -254,14 +249,14 @@ void IndicatorSet::bindColumns() {
     const std::size_t sd = doubleStride(capacity_);
     const std::size_t sb = byteStride(capacity_);
     std::size_t k = 0;
-    for (Column* c : doubleColumns()) {
+    for (Column* c : doubleColumnsOf(*this)) {
         c->p_ = base ? reinterpret_cast<double*>(base) + k * sd : nullptr;
         c->n_ = size_;
         ++k;
     }
     std::byte* bytes = base ? base + kDoubleColumns * sd * sizeof(double) : nullptr;
     k = 0;
-    for (auto* c : byteColumns()) {
+    for (auto* c : byteColumnsOf(*this)) {
         c->p_ = bytes ? reinterpret_cast<std::uint8_t*>(bytes + k * sb) : nullptr;
         c->n_ = size_;
         ++k;
@@ -282,8 +277,8 @@ void IndicatorSet::reserveStore(std::size_t capacity) {
     if (huge) ::madvise(p, roundUp(bytes, align), MADV_HUGEPAGE);
 #endif
     std::unique_ptr<void, FreeStore> fresh(p);
-    const auto oldDoubles = doubleColumns();
-    const auto oldBytes = byteColumns();
+    const auto oldDoubles = doubleColumnsOf(*this);
+    const auto oldBytes = byteColumnsOf(*this);
     std::array<const double*, kDoubleColumns> fromD{};
     std::array<const std::uint8_t*, kByteColumns> fromB{};
     for (std::size_t k = 0; k < kDoubleColumns; ++k) fromD[k] = oldDoubles[k]->data();
@@ -329,8 +324,8 @@ void IndicatorSet::resize(std::size_t size) {
     // Growing a position at a time doubles the store, so appends stay O(1) on average.
     if (size > capacity_) reserveStore(std::max({size, 2 * capacity_, std::size_t{256}}));
     size_ = size;
-    for (Column* c : doubleColumns()) c->n_ = size;
-    for (auto* c : byteColumns()) c->n_ = size;
+    for (Column* c : doubleColumnsOf(*this)) c->n_ = size;
+    for (auto* c : byteColumnsOf(*this)) c->n_ = size;
 }
 
 void IndicatorSet::push(double high, double low, double close, double volume, bool inAverage) {

@@ -158,8 +158,10 @@ private:
     // walks together do not evict one another.
     static constexpr std::size_t kDoubleColumns = 31;
     static constexpr std::size_t kByteColumns = 2;
-    std::array<Column*, kDoubleColumns> doubleColumns();
-    std::array<detail::ColumnView<std::uint8_t>*, kByteColumns> byteColumns();
+    template <class Self>
+    static auto doubleColumnsOf(Self& self);
+    template <class Self>
+    static auto byteColumnsOf(Self& self);
     void reserveStore(std::size_t capacity);
     // Points every column at its stretch of the store and gives it the current size.
     void bindColumns();
