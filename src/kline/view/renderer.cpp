@@ -68,6 +68,29 @@ struct RowSpan {
     int last = -1;
 };
 
+// Where rows and values land in a pane's graph area.
+struct GraphMap {
+    GraphMap(const Chart& chart, const ChartPane& pane, const ValueViewport& vv)
+        : area(pane.graphArea),
+          pointWidth(chart.pointViewport().pointWidth(area.width())),
+          start(chart.pointViewport().range()->start),
+          top(vv.range()->end),
+          perValue(area.height() / vv.range()->length()) {}
+
+    double x(double row) const { return area.left() + (row - start) * pointWidth; }
+    double y(double value) const { return area.top() + (top - value) * perValue; }
+    // A bar body's share of the point width in whole pixels; odd from 3 up, so a wick sits in
+    // the middle.
+    double bodyWidth(double share) const {
+        double w = std::max(1.0, std::round(pointWidth * share));
+        if (w >= 3 && static_cast<int>(w) % 2 == 0) w -= 1;
+        return w;
+    }
+
+    QRectF area;
+    double pointWidth, start, top, perValue;
+};
+
 // Rows to draw: the visible ones plus one beyond each edge so lines run off the area.
 RowSpan drawRows(const Chart& chart) {
     const PointViewport& pv = chart.pointViewport();
@@ -84,14 +107,8 @@ void paintCandles(QPainter& p, const Chart& chart, const ChartPane& pane, const 
     const auto& cols = g.columns(src);
     if (cols.size() < 4) return;
     const CandleTheme& t = g.candleTheme ? *g.candleTheme : chart.theme().candle;
-    const QRectF a = pane.graphArea;
-    const PointViewport& pv = chart.pointViewport();
-    const double pw = pv.pointWidth(a.width());
-    const double start = pv.range()->start;
-    const double vs = vv.range()->end, vk = a.height() / vv.range()->length();
-    auto y = [&](double v) { return a.top() + (vs - v) * vk; };
-    double bw = std::max(1.0, std::round(pw * t.barWidth));
-    if (bw >= 3 && static_cast<int>(bw) % 2 == 0) bw -= 1;  // odd, so the wick sits in the middle
+    const GraphMap m(chart, pane, vv);
+    const double bw = m.bodyWidth(t.barWidth);
     Scratch& s = scratch();
     for (int k = 0; k < 2; ++k) {
         s.bodies[k].clear();
@@ -105,12 +122,12 @@ void paintCandles(QPainter& p, const Chart& chart, const ChartPane& pane, const 
         const double l = src.seriesValue(cols[2], row), c = src.seriesValue(cols[3], row);
         if (!isNum(o) || !isNum(h) || !isNum(l) || !isNum(c)) continue;
         const int k = c >= o ? 0 : 1;
-        const double cx = a.left() + (row - start) * pw;
+        const double cx = m.x(row);
         const double left = std::round(cx - bw / 2);
         const double wickX = left + std::floor(bw / 2);
-        double top = std::round(y(std::max(o, c))), bottom = std::round(y(std::min(o, c)));
+        double top = std::round(m.y(std::max(o, c))), bottom = std::round(m.y(std::min(o, c)));
         if (bottom - top < 1) bottom = top + 1;
-        const double hy = std::round(y(h)), ly = std::round(y(l));
+        const double hy = std::round(m.y(h)), ly = std::round(m.y(l));
         if (ly > hy) s.wicks[k].emplace_back(wickX, hy, 1, ly - hy);
         const ChartPaint& st = *styles[k];
         if (st.hasFill() || bw < 3) {
@@ -152,25 +169,19 @@ void paintBars(QPainter& p, const Chart& chart, const ChartPane& pane, const Cha
     const auto& cols = g.columns(src);
     if (cols.empty()) return;
     const BarTheme& t = g.barTheme ? *g.barTheme : chart.theme().bar;
-    const QRectF a = pane.graphArea;
-    const PointViewport& pv = chart.pointViewport();
-    const double pw = pv.pointWidth(a.width());
-    const double start = pv.range()->start;
-    const double vs = vv.range()->end, vk = a.height() / vv.range()->length();
-    auto y = [&](double v) { return a.top() + (vs - v) * vk; };
-    double bw = std::max(1.0, std::round(pw * t.barWidth));
-    if (bw >= 3 && static_cast<int>(bw) % 2 == 0) bw -= 1;
+    const GraphMap m(chart, pane, vv);
+    const double bw = m.bodyWidth(t.barWidth);
     Scratch& s = scratch();
     s.bodies[0].clear();
     s.bodies[1].clear();
-    const double baseY = std::round(y(g.base));
+    const double baseY = std::round(m.y(g.base));
     const RowSpan rows = drawRows(chart);
     for (int row = rows.first; row <= rows.last; ++row) {
         const double v = src.seriesValue(cols[0], row);
         if (!isNum(v) || v == g.base) continue;
-        const double cx = a.left() + (row - start) * pw;
+        const double cx = m.x(row);
         const double left = std::round(cx - bw / 2);
-        const double vy = std::round(y(v));
+        const double vy = std::round(m.y(v));
         if (v > g.base) s.bodies[0].emplace_back(left, vy, bw, std::max(1.0, baseY - vy));
         else s.bodies[1].emplace_back(left, baseY, bw, std::max(1.0, vy - baseY));
     }
@@ -190,11 +201,7 @@ void paintLine(QPainter& p, const Chart& chart, const ChartPane& pane, const Cha
     const auto& cols = g.columns(src);
     if (cols.empty()) return;
     const LineTheme& t = g.lineTheme ? *g.lineTheme : chart.theme().line;
-    const QRectF a = pane.graphArea;
-    const PointViewport& pv = chart.pointViewport();
-    const double pw = pv.pointWidth(a.width());
-    const double start = pv.range()->start;
-    const double vs = vv.range()->end, vk = a.height() / vv.range()->length();
+    const GraphMap m(chart, pane, vv);
     const RowSpan rows = drawRows(chart);
     QPolygonF& poly = scratch().line;
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -212,7 +219,7 @@ void paintLine(QPainter& p, const Chart& chart, const ChartPane& pane, const Cha
                 flush();
                 continue;
             }
-            poly.append(QPointF(a.left() + (row - start) * pw, a.top() + (vs - v) * vk));
+            poly.append(QPointF(m.x(row), m.y(v)));
         }
         flush();
     }
@@ -223,7 +230,7 @@ void paintLine(QPainter& p, const Chart& chart, const ChartPane& pane, const Cha
         for (int row = rows.first; row <= rows.last; ++row) {
             const double v = src.seriesValue(cols[0], row);
             if (!isNum(v)) continue;
-            p.drawEllipse(QPointF(a.left() + (row - start) * pw, a.top() + (vs - v) * vk), r, r);
+            p.drawEllipse(QPointF(m.x(row), m.y(v)), r, r);
         }
     }
 }
