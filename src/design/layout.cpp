@@ -123,4 +123,11 @@ VtPageFrame::VtPageFrame(QWidget* child, double maxWidth, Qt::Alignment alignmen
     l->addWidget(child);
 }
 
+void vtClearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
 }  // namespace vt

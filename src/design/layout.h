@@ -69,4 +69,7 @@ private:
     QWidget* child_;
 };
 
+// Deletes every item of the layout and the widget each holds, for rows rebuilt from scratch.
+void vtClearLayout(QLayout* layout);
+
 }  // namespace vt

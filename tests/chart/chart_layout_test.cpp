@@ -3,6 +3,8 @@
 #include "kline/view/chart_widget.h"
 #include "kline/view/renderer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -170,7 +172,8 @@ TEST(ChartRender, PaintsCandlesInTrendColours) {
     if (std::abs(o - c) > (vv.range()->length() / 300) * 3) {
         EXPECT_EQ(px, want);
     }
-    img.save(QStringLiteral("view_fixture.png"));
+    // Kept beside the other pictures in the build folder, for a look by eye.
+    img.save(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QStringLiteral("view_fixture.png")));
 }
 
 }  // namespace

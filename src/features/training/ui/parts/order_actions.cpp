@@ -283,10 +283,7 @@ void PositionSlider::refresh(const SessionView* view) {
         return;
     }
     preview_->setProperty("shown", now);
-    while (QLayoutItem* it = previewFlow_->takeAt(0)) {
-        delete it->widget();
-        delete it;
-    }
+    vtClearLayout(previewFlow_);
     for (const auto& i : items) {
         auto* item = new QWidget(preview_);
         item->setObjectName(i.id);

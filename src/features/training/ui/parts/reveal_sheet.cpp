@@ -6,6 +6,7 @@
 #include "core/net/failure_policy.h"
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/notice.h"
 #include "design/sheet.h"
@@ -96,10 +97,7 @@ public:
 
 private:
     void refresh(state::Scope& scope) {
-        while (QLayoutItem* it = layout()->takeAt(0)) {
-            delete it->widget();
-            delete it;
-        }
+        vtClearLayout(layout());
         const auto q = scope.read(dailyQuestionProvider);
         std::optional<DailyRankText> t;
         if (q.value && *q.value) t = dailyRankText(**q.value, counted_);
@@ -136,10 +134,7 @@ public:
 
 private:
     void refresh(state::Scope& scope) {
-        while (QLayoutItem* it = layout()->takeAt(0)) {
-            delete it->widget();
-            delete it;
-        }
+        vtClearLayout(layout());
         const TrainPattern* found = nullptr;
         const auto pats = scope.read(trainPatternsProvider);
         if (pats.value)
