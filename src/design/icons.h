@@ -45,6 +45,15 @@ inline constexpr char32_t editNote = 0xE745;
 inline constexpr char32_t arrowUpward = 0xE5D8;
 inline constexpr char32_t arrowDownward = 0xE5DB;
 inline constexpr char32_t expandMore = 0xE5CF;
+inline constexpr char32_t expandLess = 0xE5CE;
+inline constexpr char32_t waves = 0xE176;
+inline constexpr char32_t groups = 0xF233;
+inline constexpr char32_t science = 0xEA4B;
+inline constexpr char32_t lightMode = 0xE518;
+inline constexpr char32_t darkMode = 0xE51C;
+inline constexpr char32_t moreVert = 0xE5D4;
+inline constexpr char32_t playArrow = 0xE037;
+inline constexpr char32_t check = 0xE5CA;
 
 }  // namespace vt::icons
 

@@ -3,7 +3,7 @@
 #include "design/button.h"
 #include "design/sheet.h"
 #include "design/text.h"
-#include "features/training/ui/parts/dialog_frame.h"
+#include "design/dialog_frame.h"
 #include "features/training/ui/training_hotkeys.h"
 
 #include <QGridLayout>
@@ -47,9 +47,9 @@ QWidget* hotkeyRows() {
 QCoro::Task<> showHotkeySheet(QWidget* context) {
     auto* ok = new VtButton(QStringLiteral("知道了"), VtButtonKind::text);
     ok->setObjectName(QStringLiteral("hotkey-sheet-ok"));
-    auto* frame = new DialogFrame(QStringLiteral("快捷键"), hotkeyRows(), {ok}, 360);
+    auto* frame = new VtDialogFrame(QStringLiteral("快捷键"), hotkeyRows(), {ok}, 360);
     frame->setObjectName(QStringLiteral("hotkey-sheet"));
-    QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, true); });
+    QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, true); });
     co_await showVtDialog(context, frame);
 }
 

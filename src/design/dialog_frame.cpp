@@ -1,4 +1,4 @@
-#include "features/training/ui/parts/dialog_frame.h"
+#include "design/dialog_frame.h"
 
 #include "design/modal.h"
 #include "design/text.h"
@@ -8,7 +8,7 @@
 
 namespace vt {
 
-DialogFrame::DialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth,
+VtDialogFrame::VtDialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth,
                          QWidget* parent)
     : QWidget(parent), maxWidth_(maxWidth) {
     auto* col = new QVBoxLayout(this);
@@ -27,14 +27,14 @@ DialogFrame::DialogFrame(const QString& title, QWidget* body, std::vector<QWidge
     }
 }
 
-QSize DialogFrame::sizeHint() const {
+QSize VtDialogFrame::sizeHint() const {
     const int w = std::min(maxWidth_, std::max(320, layout()->sizeHint().width()));
     return QSize(w, heightForWidth(w));
 }
 
-int DialogFrame::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+int VtDialogFrame::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
-void DialogFrame::close(QWidget* inside, const QVariant& result) {
+void VtDialogFrame::close(QWidget* inside, const QVariant& result) {
     if (auto* route = VtModalRoute::of(inside)) route->close(result);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The inside of the training screen's small dialogs: a title, a body and a row of
+// The inside of a small dialog: a title, a body and a row of
 // actions at the bottom right.
 
 #include <QWidget>
@@ -8,10 +8,10 @@
 
 namespace vt {
 
-class DialogFrame : public QWidget {
+class VtDialogFrame : public QWidget {
     Q_OBJECT
 public:
-    DialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth = 420,
+    VtDialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth = 420,
                 QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
