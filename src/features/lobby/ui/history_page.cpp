@@ -258,7 +258,7 @@ std::vector<RecordTile*> HistoryPage::tiles() const {
 bool HistoryPage::desktopRows() const {
     // The tile's content width: the list's width less the tile's border and padding.
     const int listWidth = scroll_ ? scroll_->viewport()->width() - 2 * static_cast<int>(VtLayout::of(this).gutter) : width();
-    return listWidth - 26 >= RecordTile::kDesktopWidth;
+    return listWidth - RecordTile::kInsets >= RecordTile::kDesktopWidth;
 }
 
 void HistoryPage::resizeEvent(QResizeEvent* e) {
@@ -396,7 +396,7 @@ QWidget* HistoryPage::rowFor(const SessionRecord& record, bool parked) {
             if (auto* r = VtRouter::of(this)) r->push(l);
         };
     }
-    auto* tile = new RecordTile(record, std::move(tap), parked, now_);
+    auto* tile = new RecordTile(record, std::move(tap), parked, now_, drawnDesktop_);
     if (!managing) return tile;
     auto* box = new QWidget;
     auto* l = bareColumn(box, 6);

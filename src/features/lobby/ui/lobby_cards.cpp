@@ -204,17 +204,8 @@ void WeekCard::refresh() {
     col->addWidget(cta, 0, Qt::AlignLeft);
     if (week.last) {
         col->addSpacing(12);
-        auto* divider = new QWidget(card_);
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(false);
+        auto* divider = new LobbyDivider(card_);
         divider->setObjectName(QStringLiteral("week-divider"));
-        divider->setAttribute(Qt::WA_StyledBackground, false);
-        vtOnThemeChange(divider, [divider] {
-            QPalette p = divider->palette();
-            p.setColor(QPalette::Window, vtPalette(divider).border);
-            divider->setPalette(p);
-            divider->setAutoFillBackground(true);
-        });
         col->addWidget(divider);
         col->addSpacing(12);
         col->addWidget(makeText(weekLastLine(*week.last), small(), card_, QStringLiteral("week-last")));

@@ -35,7 +35,10 @@ void LobbyCard::setAction(std::function<void()> action) {
 
 QSize LobbyCard::sizeHint() const { return column_->sizeHint(); }
 QSize LobbyCard::minimumSizeHint() const { return column_->minimumSize(); }
-int LobbyCard::heightForWidth(int width) const { return column_->totalHeightForWidth(width); }
+int LobbyCard::heightForWidth(int width) const {
+    // Content without wrapping text has no height for a width of its own.
+    return column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->sizeHint().height();
+}
 
 void LobbyCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -106,6 +109,16 @@ void LobbyDot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(shownColor());
     p.drawEllipse(QRectF(rect()));
+}
+
+LobbyDivider::LobbyDivider(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LobbyDivider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), vtPalette(this).border);
 }
 
 QWidget* lobbyInset(QWidget* child, int left, int top, int right, int bottom) {

@@ -89,6 +89,16 @@ private:
     VtColor role_ = VtColor::border;
 };
 
+// A 1 px line in the border colour.
+class LobbyDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit LobbyDivider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 // A child placed with 16 px on both sides (the lobby's inset).
 QWidget* lobbyInset(QWidget* child, int left = 16, int top = 0, int right = 16, int bottom = 0);
 

@@ -92,7 +92,7 @@ QWidget* fixedBox(QWidget* parent, int width) {
 }  // namespace
 
 RecordTile::RecordTile(const SessionRecord& record, std::function<void()> onTap, bool parked, const QDateTime& now,
-                       QWidget* parent)
+                       bool desktop, QWidget* parent)
     : LobbyCard(parent), record_(record), parked_(parked), now_(now) {
     setObjectName(QStringLiteral("record-") + record.sessionId);
     setMinimumHeight(47);
@@ -103,17 +103,13 @@ RecordTile::RecordTile(const SessionRecord& record, std::function<void()> onTap,
         dim->setOpacity(0.5);
         setGraphicsEffect(dim);
     }
-}
-
-int RecordTile::heightForWidth(int width) const {
-    if (!built_) const_cast<RecordTile*>(this)->build(width - 26 >= kDesktopWidth);
-    return std::max(47, LobbyCard::heightForWidth(width));
+    build(desktop);
 }
 
 void RecordTile::resizeEvent(QResizeEvent* e) {
     LobbyCard::resizeEvent(e);
-    const bool desktop = width() - 26 >= kDesktopWidth;
-    if (!built_ || desktop != desktop_) build(desktop);
+    const bool desktop = width() - kInsets >= kDesktopWidth;
+    if (desktop != desktop_) build(desktop);
 }
 
 void RecordTile::setOpen(bool open) {
@@ -124,7 +120,6 @@ void RecordTile::setOpen(bool open) {
 
 void RecordTile::build(bool desktop) {
     desktop_ = desktop;
-    built_ = true;
     vtClearLayout(column());
     const SessionRecord& r = record_;
     const QString id = r.sessionId;
@@ -152,12 +147,19 @@ void RecordTile::build(bool desktop) {
         return b;
     };
     auto whenCell = [&](QWidget* parent, int width) {
-        auto* cell = fixedBox(parent, width);
+        auto* cell = new QWidget(parent);
         cell->setObjectName(QStringLiteral("hrow-date"));
         auto* l = new QVBoxLayout(cell);
         l->setContentsMargins(0, 2, 0, 0);
-        if (const auto when = recordWhen(r, now_)) l->addWidget(line(*when, small().withTabular(), cell, QStringLiteral("record-when-") + id));
+        int need = width;
+        if (const auto when = recordWhen(r, now_)) {
+            auto* t = line(*when, small().withTabular(), cell, QStringLiteral("record-when-") + id);
+            // A wide CJK face needs a little more than the cell's width for "今天 18:26"; the cell grows rather than clip it.
+            need = std::max(width, t->sizeHint().width());
+            l->addWidget(t);
+        }
         l->addStretch(1);
+        cell->setFixedWidth(need);
         return cell;
     };
     auto foldToggle = [&](QWidget* parent) -> QWidget* {

@@ -18,8 +18,10 @@ class RecordTile : public LobbyCard {
     Q_OBJECT
 public:
     // `now` decides "今天" and "昨天"; `onTap` is none for a game that cannot be opened.
+    // `desktop` is the layout to start with; the tile takes the other one when its width
+    // says so.
     RecordTile(const SessionRecord& record, std::function<void()> onTap, bool parked, const QDateTime& now,
-               QWidget* parent = nullptr);
+               bool desktop, QWidget* parent = nullptr);
 
     const SessionRecord& record() const { return record_; }
     bool open() const { return open_; }
@@ -27,8 +29,8 @@ public:
     bool desktop() const { return desktop_; }
 
     static constexpr int kDesktopWidth = 760;
-
-    int heightForWidth(int width) const override;
+    // The tile's border and padding on both sides together.
+    static constexpr int kInsets = 26;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -41,7 +43,6 @@ private:
     QDateTime now_;
     bool open_ = false;
     bool desktop_ = false;
-    bool built_ = false;
 };
 
 }  // namespace vt
