@@ -250,8 +250,11 @@ std::vector<RecordTile*> HistoryPage::tiles() const {
     std::vector<RecordTile*> out;
     if (!rows_) return out;
     for (int i = 0; i < rows_->count(); ++i)
-        if (QWidget* w = rows_->itemAt(i)->widget())
-            if (auto* tile = w->findChild<RecordTile*>()) out.push_back(tile);
+        if (QWidget* w = rows_->itemAt(i)->widget()) {
+            auto* tile = qobject_cast<RecordTile*>(w);
+            if (!tile) tile = w->findChild<RecordTile*>();
+            if (tile) out.push_back(tile);
+        }
     return out;
 }
 
