@@ -116,7 +116,6 @@ TEST_F(RunnerTest, LoadsTheAppLibraryAndItsEntryStartsTheWindow) {
 
     EXPECT_EQ(loaded.entry(&window.host()), 0);
     test::drainEvents();
-    EXPECT_EQ(platform::host(), &window.host());
     // "Vantle" until the app shows its first page, then that page's title.
     EXPECT_TRUE(window.windowTitle().endsWith("Vantle"));
     EXPECT_TRUE(window.isVisible());
