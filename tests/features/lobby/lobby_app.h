@@ -7,15 +7,18 @@
 #include "app/router/router_provider.h"
 #include "core/net/failure_policy.h"
 #include "core/storage/prefs.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "core/storage/token_store.h"
 #include "design/modal.h"
 #include "design/notice.h"
 #include "design/text.h"
-#include "features/auth/state/auth_controller.h"
+#include "services/auth_controller.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/model/session_view.h"
 #include "features/training/state/training_providers.h"
+#include "features/lobby/ui/history_page.h"
+#include "features/lobby/ui/lobby_page.h"
+#include "services/api_config_provider.h"
 #include "state/state.h"
 
 #include "support/async.h"
@@ -39,11 +42,12 @@ struct LobbyApp {
         DevServer& server = DevServer::shared();
         server.reset();
         server.request("POST", "/__dev/game-shape", R"({"total_bars": 12, "warmup_bars": 40, "context_bars": 6})");
-        qputenv("VT_API_BASE", server.baseUrl().toUtf8());
         prefs = await(Prefs::open());
         await(tokens->load());
         scope->overrideWith(prefsProvider, prefs);
         scope->overrideWith(tokenStoreProvider, tokens);
+        scope->overrideWith(routeTableProvider, routes());
+        scope->overrideWith(apiConfigProvider, ApiConfig{server.baseUrl()});
         scope->setRetry(vtRetryPolicy);
         vtSetAnimationsEnabled(false);
         auto* l = new QVBoxLayout(&window);
@@ -63,6 +67,22 @@ struct LobbyApp {
         DevServer::shared().clearFaults();
         DevServer::shared().request("DELETE", "/__dev/game-shape");
         vtSetAnimationsEnabled(true);
+    }
+
+    // The lobby's own pages; every page they lead to stands in as an empty page.
+    static std::shared_ptr<const VtRouteTable> routes() {
+        auto table = std::make_shared<VtRouteTable>();
+        table->routes.push_back({QStringLiteral("/practice"), [](const VtRouteMatch&) -> QWidget* { return new LobbyPage; }});
+        table->routes.push_back({QStringLiteral("/history"), [](const VtRouteMatch&) -> QWidget* { return new HistoryPage; }});
+        for (const char* path : {"/", "/training", "/review", "/backtest", "/login", "/strategy"}) {
+            table->routes.push_back({QString::fromLatin1(path), [](const VtRouteMatch& m) -> QWidget* {
+                                         auto* page = new QWidget;
+                                         page->setObjectName(QStringLiteral("page:") + m.path);
+                                         return page;
+                                     }});
+        }
+        table->notFound = [](const VtRouteMatch&) -> QWidget* { return new QWidget; };
+        return table;
     }
 
     VtRouter& router() { return *scope->read(routerProvider); }

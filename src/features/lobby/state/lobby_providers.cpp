@@ -1,9 +1,9 @@
 #include "features/lobby/state/lobby_providers.h"
 
 #include "core/net/api_client.h"
-#include "features/auth/state/auth_controller.h"
+#include "services/auth_controller.h"
 #include "features/training/data/train_repository.h"
-#include "features/training/state/api_providers.h"
+#include "services/api_providers.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
 

@@ -8,8 +8,8 @@
 #include "design/layout.h"
 #include "design/notice.h"
 #include "design/styles.h"
-#include "features/auth/state/auth_controller.h"
-#include "features/auth/ui/login_dialog.h"
+#include "services/auth_controller.h"
+#include "features/auth/api.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
