@@ -4,6 +4,7 @@
 #include "features/lobby/state/history_feed.h"
 #include "features/lobby/state/lobby_providers.h"
 #include "features/lobby/ui/history_page.h"
+#include "design/icons.h"
 #include "features/lobby/ui/record_tile.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
@@ -171,8 +172,13 @@ TEST(RecordTile, LayoutByContentWidthAndTheFold) {
         tile.show();
         test::drainEvents();
         EXPECT_EQ(tile.desktop(), desktop) << width;
-        EXPECT_EQ(tile.findChild<QWidget*>(QStringLiteral("hrow-score")) != nullptr, desktop) << width;
-        EXPECT_NE(tile.findChild<QWidget*>(QStringLiteral("record-continue-r1")), nullptr);
+        const RecordTile::Cells cells = tile.cells();
+        EXPECT_TRUE(cells.continueText);
+        EXPECT_EQ(cells.icon, icons::playArrow);
+        EXPECT_EQ(cells.status.text, "进行中");
+        // The edition tag sits in the name line on the desktop, the status chip in the compact form.
+        EXPECT_EQ(tile.findChild<QWidget*>(QStringLiteral("record-self-r1")) != nullptr, desktop) << width;
+        EXPECT_EQ(tile.findChild<QWidget*>(QStringLiteral("record-status-r1")) != nullptr, !desktop) << width;
         EXPECT_EQ(tile.findChild<QWidget*>(QStringLiteral("record-progress-r1")), nullptr);
         auto* fold = tile.findChild<QAbstractButton*>(QStringLiteral("record-more-r1"));
         ASSERT_NE(fold, nullptr);
@@ -182,13 +188,34 @@ TEST(RecordTile, LayoutByContentWidthAndTheFold) {
         EXPECT_EQ(tile.findChild<VtText*>(QStringLiteral("record-note-r1"))->text(), "追高被套");
     }
 
+    // A finished game with a result: the head in the muted colour when it lost to holding,
+    // the hold and score badges on the desktop only.
+    json::Json finished = running;
+    finished["status"] = "finished";
+    finished["note"] = "";
+    finished["score"] = {{"return_pct", 5.5}, {"benchmark_return_pct", 8.0}, {"beat_benchmark", false}, {"holding_rate", 37.6}};
+    for (bool desktop : {true, false}) {
+        RecordTile tile(SessionRecord::fromJson(json::Obj(finished)), [] {}, false, now, desktop);
+        tile.resize(desktop ? 1000 : 500, 80);
+        const RecordTile::Cells cells = tile.cells();
+        ASSERT_TRUE(cells.head);
+        EXPECT_EQ(cells.head->text, "跑输 2.50pp");
+        EXPECT_EQ(tile.headColor(), vtPalette(&tile).textMuted);
+        EXPECT_EQ(cells.icon, icons::chevronRight);
+        EXPECT_EQ(cells.hold.has_value(), desktop);
+        EXPECT_EQ(cells.scoredBadge, desktop);
+        EXPECT_EQ(cells.sub.has_value(), !desktop);
+        EXPECT_EQ(tile.findChild<QWidget*>(QStringLiteral("record-more-r1")), nullptr);
+    }
+
     // An abandoned game: no tap action, no icon, and no fold without a note.
     json::Json abandoned = running;
     abandoned["status"] = "abandoned";
     abandoned["note"] = "";
-    RecordTile idle(SessionRecord::fromJson(json::Obj(abandoned)), {}, false, now, true);
+    RecordTile idle(SessionRecord::fromJson(json::Obj(abandoned)), {}, false, now, false);
     EXPECT_FALSE(idle.hasAction());
-    EXPECT_EQ(idle.findChild<QWidget*>(QStringLiteral("record-icon-r1")), nullptr);
+    EXPECT_FALSE(idle.cells().icon);
+    EXPECT_FALSE(idle.cells().continueText);
     EXPECT_EQ(idle.findChild<QWidget*>(QStringLiteral("record-more-r1")), nullptr);
     EXPECT_EQ(idle.findChild<LobbyBadge*>(QStringLiteral("record-status-r1"))->text(), "已放弃");
 }

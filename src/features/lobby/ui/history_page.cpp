@@ -13,6 +13,7 @@
 #include "design/notice.h"
 #include "design/option_chip.h"
 #include "design/refresh_scroll.h"
+#include "design/rows_view.h"
 #include "design/sheet.h"
 #include "design/skeleton.h"
 #include "design/styles.h"
@@ -250,7 +251,7 @@ std::vector<RecordTile*> HistoryPage::tiles() const {
     std::vector<RecordTile*> out;
     if (!rows_) return out;
     for (int i = 0; i < rows_->count(); ++i)
-        if (QWidget* w = rows_->itemAt(i)->widget()) {
+        if (QWidget* w = rows_->row(i)) {
             auto* tile = qobject_cast<RecordTile*>(w);
             if (!tile) tile = w->findChild<RecordTile*>();
             if (tile) out.push_back(tile);
@@ -380,9 +381,9 @@ void HistoryPage::rebuildList() {
         t->setObjectName(QStringLiteral("history-no-match"));
         col->addWidget(t);
     }
-    auto* rowsHost = new QWidget(list_);
-    rows_ = bareColumn(rowsHost, kRowGap);
-    col->addWidget(rowsHost);
+    rows_ = new VtRowsView(kRowGap, list_);
+    rows_->setObjectName(QStringLiteral("history-rows"));
+    col->addWidget(rows_);
     footer_ = new QWidget(list_);
     bareColumn(footer_, 8);
     col->addWidget(footer_);
@@ -432,7 +433,7 @@ void HistoryPage::appendRows(std::size_t from) {
     const auto visible = list.visible();
     const auto parked = list.parkedIds();
     for (std::size_t i = from; i < visible.size(); ++i) {
-        rows_->addWidget(rowFor(*visible[i], parked.contains(visible[i]->sessionId)));
+        rows_->append(rowFor(*visible[i], parked.contains(visible[i]->sessionId)));
         drawnIds_.push_back(visible[i]->sessionId);
     }
     syncFooter();

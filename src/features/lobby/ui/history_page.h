@@ -21,6 +21,7 @@ class HistoryFeedController;
 class RecordTile;
 class VtIconButton;
 class VtRefreshScroll;
+class VtRowsView;
 struct SessionRecord;
 
 class HistoryPage : public QWidget {
@@ -66,7 +67,7 @@ private:
 
     // The list as last drawn, so a further page only appends.
     QWidget* list_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    VtRowsView* rows_ = nullptr;
     QWidget* footer_ = nullptr;
     std::vector<QString> drawnIds_;
     QString drawnKey_;

@@ -5,7 +5,6 @@
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/text.h"
-#include "features/lobby/model/record_texts.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -18,6 +17,11 @@
 namespace vt {
 
 namespace {
+
+constexpr int kGap = 12;
+constexpr int kScoreW = 118, kJudgeW = 92, kHoldW = 76;
+constexpr int kCompactJudgeW = 78, kEditionW = 64;
+constexpr int kLeadH = 20;
 
 VtTextStyle small(VtColor role = VtColor::textSubtle) { return VtTextStyle(12, 400, role); }
 
@@ -37,35 +41,6 @@ VtText* line(const QString& s, const VtTextStyle& style, QWidget* parent, const 
     return t;
 }
 
-// One line in a bold 15 px face, made smaller until it fits its box, right-aligned.
-class FitText final : public QWidget {
-public:
-    FitText(const QString& text, std::function<QColor(const QWidget*)> color, QWidget* parent)
-        : QWidget(parent), text_(text), color_(std::move(color)) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(font(15)).height())));
-    }
-    QString text() const { return text_; }
-    QColor color() const { return color_(this); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        double size = 15;
-        QFont f = font(size);
-        while (size > 8 && QFontMetricsF(f).horizontalAdvance(text_) > width()) f = font(size -= 0.5);
-        p.setFont(f);
-        p.setPen(color_(this));
-        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text_);
-    }
-
-private:
-    QFont font(double size) const { return VtTextStyle(size, 700).withTabular().font(vtTextScale(this)); }
-    QString text_;
-    std::function<QColor(const QWidget*)> color_;
-};
-
 // A 3 px track with the played share filled.
 class ProgressLine final : public QWidget {
 public:
@@ -83,10 +58,21 @@ private:
     double value_;
 };
 
-QWidget* fixedBox(QWidget* parent, int width) {
-    auto* box = new QWidget(parent);
-    box->setFixedWidth(width);
-    return box;
+// A badge as LobbyBadge draws it, at x, centred on cy; gives its width.
+int paintBadge(QPainter& p, const QWidget* w, int x, int cy, const QString& text, VtColor role) {
+    const QFont f = VtTextStyle(10, 600).font(vtTextScale(w));
+    const QFontMetricsF fm(f);
+    const int bw = static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 12;
+    const int bh = static_cast<int>(std::ceil(fm.height())) + 4;
+    const QColor c = vtPalette(w).color(role);
+    const QRectF box(x, cy - bh / 2.0, bw, bh);
+    p.setPen(Qt::NoPen);
+    p.setBrush(vtWithAlpha(c, 0.14));
+    p.drawRoundedRect(box, 3, 3);
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(box, Qt::AlignCenter, text);
+    return bw;
 }
 
 }  // namespace
@@ -103,8 +89,50 @@ RecordTile::RecordTile(const SessionRecord& record, std::function<void()> onTap,
         dim->setOpacity(0.5);
         setGraphicsEffect(dim);
     }
+
+    Cells& c = cells_;
+    c.when = recordWhen(record, now);
+    c.status = recordStatusChip(record, parked);
+    c.scoredBadge = recordScoredBadge(record);
+    c.head = recordHead(record);
+    if (hasAction()) c.icon = record.isActive() ? icons::playArrow : icons::chevronRight;
+    c.continueText = !c.head && c.icon && record.isActive();
+    c.hold = recordHoldText(record);
+    c.edition = recordEdition(record);
+    c.sub = recordSub(record);
+    QStringList said{record.modeLabel, c.when.value_or(QString()), c.status.text, c.head ? c.head->text : QString()};
+    said.removeAll(QString());
+    setAccessibleName(said.join(QStringLiteral("，")));
     build(desktop);
 }
+
+RecordTile::Cells RecordTile::cells() const {
+    Cells c = cells_;
+    if (desktop_) {
+        c.sub.reset();  // the desktop row shows it in the name line
+    } else {
+        c.scoredBadge = false;
+        c.hold.reset();
+    }
+    return c;
+}
+
+QColor RecordTile::headColor() const {
+    if (!cells_.head) return {};
+    const VtPalette& pal = vtPalette(this);
+    if (cells_.head->beat) return *cells_.head->beat ? pal.accent : pal.textMuted;
+    return vtOf(this).trend(cells_.head->returnPct);
+}
+
+int RecordTile::whenWidth() const {
+    const int base = desktop_ ? 64 : 56;
+    if (!cells_.when) return base;
+    // A wide CJK face needs a little more than the cell's width for "今天 18:26"; the cell grows rather than clip it.
+    const QFontMetricsF fm(small().withTabular().font(vtTextScale(this)));
+    return std::max(base, static_cast<int>(std::ceil(fm.horizontalAdvance(*cells_.when))) + 1);
+}
+
+QRect RecordTile::contentRect() const { return rect().marginsRemoved(column()->contentsMargins()); }
 
 void RecordTile::resizeEvent(QResizeEvent* e) {
     LobbyCard::resizeEvent(e);
@@ -123,11 +151,6 @@ void RecordTile::build(bool desktop) {
     vtClearLayout(column());
     const SessionRecord& r = record_;
     const QString id = r.sessionId;
-    const auto head = recordHead(r);
-    const auto sub = recordSub(r);
-    const RecordEdition edition = recordEdition(r);
-    const RecordStatusChip chip = recordStatusChip(r, parked_);
-    const bool tappable = hasAction();
 
     auto* body = new QWidget(this);
     auto* col = new QVBoxLayout(body);
@@ -135,153 +158,55 @@ void RecordTile::build(bool desktop) {
     col->setSpacing(6);
     column()->addWidget(body);
 
-    auto editionBadge = [&](QWidget* parent) {
-        auto* b = new LobbyBadge(edition.text, VtColor::textMuted, parent);
-        b->setObjectName(edition.kind + QLatin1Char('-') + id);
-        return b;
-    };
-    auto statusChip = [&](QWidget* parent) {
-        auto* b = new LobbyBadge(chip.text, roleOf(chip.tone), parent);
-        b->setObjectName(QStringLiteral("record-status-") + id);
-        if (chip.tooltip) b->setToolTip(*chip.tooltip);
-        return b;
-    };
-    auto whenCell = [&](QWidget* parent, int width) {
-        auto* cell = new QWidget(parent);
-        cell->setObjectName(QStringLiteral("hrow-date"));
-        auto* l = new QVBoxLayout(cell);
-        l->setContentsMargins(0, 2, 0, 0);
-        int need = width;
-        if (const auto when = recordWhen(r, now_)) {
-            auto* t = line(*when, small().withTabular(), cell, QStringLiteral("record-when-") + id);
-            // A wide CJK face needs a little more than the cell's width for "今天 18:26"; the cell grows rather than clip it.
-            need = std::max(width, t->sizeHint().width());
-            l->addWidget(t);
-        }
-        l->addStretch(1);
-        cell->setFixedWidth(need);
-        return cell;
-    };
-    auto foldToggle = [&](QWidget* parent) -> QWidget* {
-        if (!recordHasMore(r)) return fixedBox(parent, 24);
+    // The name cell: the fold toggle (or a blank in its place) and the wrapping name line.
+    nameCell_ = new QWidget(body);
+    nameCell_->setObjectName(QStringLiteral("hrow-name"));
+    auto* nameRow = new QHBoxLayout(nameCell_);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(6);
+    if (recordHasMore(r)) {
         auto* b = new VtIconButton(open_ ? icons::expandLess : icons::expandMore,
-                                   open_ ? QStringLiteral("收起") : QStringLiteral("看笔记与进度"), parent);
+                                   open_ ? QStringLiteral("收起") : QStringLiteral("看笔记与进度"), nameCell_);
         b->setObjectName(QStringLiteral("record-more-") + id);
         b->setIconSize(18);
         b->setColorRole(VtColor::textMuted);
         b->setFixedSize(24, 24);
-        connect(b, &QAbstractButton::clicked, this, [this] { QMetaObject::invokeMethod(this, [this] { setOpen(!open_); }, Qt::QueuedConnection); });
-        return b;
-    };
-    auto nameCell = [&](QWidget* parent) {
-        auto* cell = new QWidget(parent);
-        cell->setObjectName(QStringLiteral("hrow-name"));
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(foldToggle(cell), 0, Qt::AlignTop);
-        auto* names = new QWidget(cell);
-        auto* wrap = new VtFlowLayout(names, 8, 2);
-        wrap->addWidget(line(r.modeLabel, VtTextStyle(14, 600), names, QStringLiteral("record-mode-") + id));
-        if (r.patternName) wrap->addWidget(line(*r.patternName, small(VtColor::accent), names, QStringLiteral("record-pattern-") + id));
-        wrap->addWidget(desktop ? static_cast<QWidget*>(editionBadge(names)) : statusChip(names));
-        wrap->addWidget(line(recordSubLine(r), small().withTabular(), names, QStringLiteral("record-subline-") + id));
-        if (desktop && sub) wrap->addWidget(line(*sub, small().withTabular(), names, QStringLiteral("record-sub-") + id));
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        names->setSizePolicy(sp);
-        row->addWidget(names, 1);
-        return cell;
-    };
-    auto judgeCell = [&](QWidget* parent, int width) {
-        auto* cell = fixedBox(parent, width);
-        cell->setObjectName(QStringLiteral("hrow-pp"));
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
-        if (!head) row->addStretch(1);
-        std::optional<char32_t> glyph;
-        VtColor glyphRole = VtColor::textSubtle;
-        if (tappable) {
-            glyph = r.isActive() ? icons::playArrow : icons::chevronRight;
-            glyphRole = r.isActive() ? VtColor::accent : VtColor::textSubtle;
-        }
-        if (head) {
-            const std::optional<bool> beat = head->beat;
-            const double ret = head->returnPct;
-            auto* h = new FitText(head->text, [beat, ret](const QWidget* w) {
-                if (beat) return *beat ? vtPalette(w).accent : vtPalette(w).textMuted;
-                return vtOf(w).trend(ret);
-            }, cell);
-            h->setObjectName(QStringLiteral("record-head-") + id);
-            row->addWidget(h, 1);
-        } else if (glyph && r.isActive()) {
-            auto* go = line(QStringLiteral("继续"), VtTextStyle(14, 600, VtColor::accent), cell, QStringLiteral("record-continue-") + id);
-            row->addWidget(go, 0, Qt::AlignVCenter);
-        }
-        if (glyph) {
-            auto* icon = new VtIcon(*glyph, 16, glyphRole, cell);
-            icon->setObjectName(QStringLiteral("record-icon-") + id);
-            row->addWidget(icon, 0, Qt::AlignVCenter);
-        }
-        return cell;
-    };
-
-    if (desktop) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(whenCell(body, 64), 0, Qt::AlignTop);
-        row->addWidget(nameCell(body), 1);
-        auto* score = fixedBox(body, 118);
-        score->setObjectName(QStringLiteral("hrow-score"));
-        auto* sl = new QHBoxLayout(score);
-        sl->setContentsMargins(0, 0, 0, 0);
-        sl->setSpacing(4);
-        if (recordScoredBadge(r)) {
-            auto* badge = new LobbyBadge(QStringLiteral("计分"), VtColor::accent, score);
-            badge->setObjectName(QStringLiteral("record-scored-") + id);
-            sl->addWidget(badge, 0, Qt::AlignVCenter);
-        }
-        sl->addWidget(statusChip(score), 0, Qt::AlignVCenter);
-        sl->addStretch(1);
-        row->addWidget(score, 0, Qt::AlignVCenter);
-        row->addWidget(judgeCell(body, 92), 0, Qt::AlignVCenter);
-        auto* hold = fixedBox(body, 76);
-        hold->setObjectName(QStringLiteral("hrow-hold"));
-        auto* hl = new QHBoxLayout(hold);
-        hl->setContentsMargins(0, 0, 0, 0);
-        if (const auto text = recordHoldText(r)) {
-            auto* badge = new LobbyBadge(*text, VtColor::textMuted, hold);
-            badge->setObjectName(QStringLiteral("record-hold-") + id);
-            hl->addWidget(badge, 0, Qt::AlignVCenter);
-        }
-        hl->addStretch(1);
-        row->addWidget(hold, 0, Qt::AlignVCenter);
-        col->addLayout(row);
+        connect(b, &QAbstractButton::clicked, this,
+                [this] { QMetaObject::invokeMethod(this, [this] { setOpen(!open_); }, Qt::QueuedConnection); });
+        nameRow->addWidget(b, 0, Qt::AlignTop);
     } else {
-        auto* first = new QHBoxLayout;
-        first->setSpacing(8);
-        first->addWidget(whenCell(body, 56), 0, Qt::AlignTop);
-        first->addWidget(nameCell(body), 1, Qt::AlignTop);
-        col->addLayout(first);
-        auto* second = new QHBoxLayout;
-        second->setSpacing(0);
-        auto* tagBox = fixedBox(body, 64);
-        auto* tl = new QHBoxLayout(tagBox);
-        tl->setContentsMargins(0, 0, 0, 0);
-        tl->addWidget(editionBadge(tagBox), 0, Qt::AlignLeft | Qt::AlignVCenter);
-        tl->addStretch(1);
-        second->addWidget(tagBox, 0, Qt::AlignVCenter);
-        second->addWidget(judgeCell(body, 78), 0, Qt::AlignVCenter);
-        second->addSpacing(8);
-        if (sub) {
-            auto* s = line(*sub, small().withTabular(), body, QStringLiteral("record-sub-") + id);
-            s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            second->addWidget(s, 1, Qt::AlignVCenter);
-        } else {
-            second->addStretch(1);
-        }
-        col->addLayout(second);
+        nameRow->addSpacing(24);
+    }
+    auto* names = new QWidget(nameCell_);
+    auto* wrap = new VtFlowLayout(names, 8, 2);
+    wrap->addWidget(line(r.modeLabel, VtTextStyle(14, 600), names, QStringLiteral("record-mode-") + id));
+    if (r.patternName) wrap->addWidget(line(*r.patternName, small(VtColor::accent), names, QStringLiteral("record-pattern-") + id));
+    const QString tag = desktop ? cells_.edition.text : cells_.status.text;
+    auto* badge = new LobbyBadge(tag, desktop ? VtColor::textMuted : roleOf(cells_.status.tone), names);
+    badge->setObjectName(desktop ? cells_.edition.kind + QLatin1Char('-') + id : QStringLiteral("record-status-") + id);
+    if (!desktop && cells_.status.tooltip) badge->setToolTip(*cells_.status.tooltip);
+    wrap->addWidget(badge);
+    wrap->addWidget(line(recordSubLine(r), small().withTabular(), names, QStringLiteral("record-subline-") + id));
+    if (desktop && cells_.sub) wrap->addWidget(line(*cells_.sub, small().withTabular(), names, QStringLiteral("record-sub-") + id));
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    names->setSizePolicy(sp);
+    nameRow->addWidget(names, 1);
+
+    // The painted cells stand in the layout as fixed blanks.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addSpacing(whenWidth());
+    row->addSpacing(desktop ? kGap : 8);
+    row->addWidget(nameCell_, 1);
+    if (desktop) row->addSpacing(kGap + kScoreW + kGap + kJudgeW + kGap + kHoldW);
+    col->addLayout(row);
+    lead_ = nullptr;
+    if (!desktop) {
+        lead_ = new QWidget(body);
+        lead_->setFixedHeight(kLeadH);
+        lead_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(lead_);
     }
 
     if (open_) {
@@ -301,6 +226,79 @@ void RecordTile::build(bool desktop) {
         }
     }
     updateGeometry();
+    update();
+}
+
+void RecordTile::paintEvent(QPaintEvent* e) {
+    LobbyCard::paintEvent(e);
+    if (!nameCell_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const VtPalette& pal = vtPalette(this);
+    const QRect content = contentRect();
+    // The first line: the name cell's own height, in this tile's coordinates.
+    const QRect nameRect(nameCell_->mapTo(this, QPoint(0, 0)), nameCell_->size());
+    const int top = nameRect.top();
+    const int lineH = std::max(nameRect.height(), 24);
+    const int cy = top + lineH / 2;
+    const Cells c = cells();
+
+    if (c.when) {
+        p.setFont(small().withTabular().font(vtTextScale(this)));
+        p.setPen(pal.textSubtle);
+        const QFontMetricsF fm(p.font());
+        p.drawText(QRectF(content.left(), top + 2, whenWidth(), fm.height()), Qt::AlignLeft | Qt::AlignTop, *c.when);
+    }
+
+    // The result and its icon, right-aligned in their cell.
+    auto paintJudge = [&](const QRect& cell) {
+        int right = cell.right() + 1;
+        if (c.icon) {
+            const QRect box(right - 16, cell.center().y() - 8, 16, 16);
+            vtPaintIcon(p, box, *c.icon, c.icon == icons::playArrow ? pal.accent : pal.textSubtle, 16);
+            right -= 18;
+        }
+        if (c.head) {
+            double size = 15;
+            QFont f = VtTextStyle(size, 700).withTabular().font(vtTextScale(this));
+            const int room = right - cell.left();
+            while (size > 8 && QFontMetricsF(f).horizontalAdvance(c.head->text) > room)
+                f = VtTextStyle(size -= 0.5, 700).withTabular().font(vtTextScale(this));
+            p.setFont(f);
+            p.setPen(headColor());
+            p.drawText(QRect(cell.left(), cell.top(), room, cell.height()), Qt::AlignRight | Qt::AlignVCenter, c.head->text);
+        } else if (c.continueText) {
+            p.setFont(VtTextStyle(14, 600).font(vtTextScale(this)));
+            p.setPen(pal.accent);
+            p.drawText(QRect(cell.left(), cell.top(), right - cell.left(), cell.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("继续"));
+        }
+    };
+
+    if (desktop_) {
+        const int holdX = content.right() + 1 - kHoldW;
+        const int judgeX = holdX - kGap - kJudgeW;
+        const int scoreX = judgeX - kGap - kScoreW;
+        int x = scoreX;
+        if (c.scoredBadge) x += paintBadge(p, this, x, cy, QStringLiteral("计分"), VtColor::accent) + 4;
+        paintBadge(p, this, x, cy, c.status.text, roleOf(c.status.tone));
+        paintJudge(QRect(judgeX, top, kJudgeW, lineH));
+        if (c.hold) paintBadge(p, this, holdX, cy, *c.hold, VtColor::textMuted);
+        return;
+    }
+    if (!lead_) return;
+    const QRect lead(lead_->mapTo(this, QPoint(0, 0)), lead_->size());
+    const int ly = lead.center().y();
+    paintBadge(p, this, content.left(), ly, c.edition.text, VtColor::textMuted);
+    paintJudge(QRect(content.left() + kEditionW, lead.top(), kCompactJudgeW, lead.height()));
+    if (c.sub) {
+        const int x = content.left() + kEditionW + kCompactJudgeW + 8;
+        p.setFont(small().withTabular().font(vtTextScale(this)));
+        p.setPen(pal.textSubtle);
+        const QRect box(x, lead.top(), content.right() + 1 - x, lead.height());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(p.font()).elidedText(*c.sub, Qt::ElideRight, box.width()));
+    }
 }
 
 }  // namespace vt
