@@ -17,7 +17,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vt {
 
@@ -29,6 +33,16 @@ VtText* note(const QString& s, VtColor role, QWidget* parent, const QString& key
     auto* t = new VtText(s, small(role), parent);
     if (!key.isEmpty()) t->setObjectName(key);
     return t;
+}
+
+// A child with room above it; shown and hidden as one.
+QWidget* withGap(QWidget* child, int top, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, top, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(child);
+    return box;
 }
 
 QWidget* chipWrap(QWidget* parent) {
@@ -81,16 +95,88 @@ protected:
     }
 };
 
-// As tall as the body needs, up to most of the window; it scrolls beyond that.
-class FitScroll final : public QScrollArea {
+// The unscored line: its lead, "不计分" in bold and "。", wrapping as one text.
+class NonscoringLine final : public QWidget {
 public:
-    QSize sizeHint() const override { return QSize(widget()->sizeHint().width(), heightForWidth(widget()->sizeHint().width())); }
+    explicit NonscoringLine(QWidget* parent) : QWidget(parent) {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    void setLead(const QString& lead) {
+        lead_ = lead;
+        updateGeometry();
+        update();
+    }
+    QString text() const { return lead_ + QStringLiteral("不计分。"); }
+    QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
-        const int want = widget()->heightForWidth(w);
-        const QWidget* win = window();
-        const int room = win != this ? win->height() - 220 : want;
-        return std::max(120, std::min(want, room));
+        QTextLayout tl(text(), font());
+        return static_cast<int>(std::ceil(laidOut(tl, w)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(vtPalette(this).accent);
+        QTextLayout tl(text(), font());
+        laidOut(tl, width());
+        tl.draw(&p, QPointF(0, 0));
+    }
+
+private:
+    QFont font() const { return VtTextStyle(12, 400).font(vtTextScale(this)); }
+    double laidOut(QTextLayout& tl, int width) const {
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(lead_.size());
+        range.length = 3;
+        range.format = bold;
+        tl.setFormats({range});
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(opt);
+        tl.beginLayout();
+        double y = 0;
+        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        tl.endLayout();
+        return y;
+    }
+    QString lead_;
+};
+
+// As tall as the body needs; the dialog holds it to the window, and it scrolls beyond that.
+class FitScroll final : public QScrollArea {
+public:
+    FitScroll() {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    void setBody(QWidget* body) {
+        setWidget(body);
+        // A scroll area fills its widget with the window colour; the dialog's own shows through.
+        body->setAutoFillBackground(false);
+        body->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return QSize(widget()->sizeHint().width(), heightForWidth(widget()->sizeHint().width())); }
+    bool hasHeightForWidth() const override { return true; }
+    // Measured as if the scroll bar took its room, so that showing it cannot make the body
+    // taller than what was asked for.
+    int heightForWidth(int w) const override { return widget()->heightForWidth(w - verticalScrollBar()->sizeHint().width()); }
+
+protected:
+    // A scroll area keeps its content's growth to itself; the dialog is told, so it grows
+    // with the choices that add lines.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, e);
     }
 };
 
@@ -105,14 +191,17 @@ QCoro::Task<> pickAndPush(QPointer<QWidget> entry, std::vector<TrainMode> modes)
 struct CustomTrainBody::Parts {
     std::vector<std::pair<QString, VtOptionChip*>> modeChips;
     VtText* unsupported = nullptr;
+    QWidget* unsupportedBox = nullptr;
     QWidget* years = nullptr;
     std::vector<std::pair<CustomTrainPreset, VtOptionChip*>> presetChips;
     QWidget* trend = nullptr;
     std::vector<std::pair<QString, VtOptionChip*>> trendChips;
     VtText* trendNote = nullptr;
+    QWidget* trendNoteBox = nullptr;
     CheckRow* nost = nullptr;
     CheckRow* hold = nullptr;
-    VtText* nonscoring = nullptr;
+    NonscoringLine* nonscoring = nullptr;
+    QWidget* nonscoringBox = nullptr;
 };
 
 CustomTrainBody::CustomTrainBody(std::shared_ptr<CustomTrain> model, QWidget* parent)
@@ -138,8 +227,8 @@ CustomTrainBody::CustomTrainBody(std::shared_ptr<CustomTrain> model, QWidget* pa
     col->addWidget(modes);
 
     p.unsupported = note(QString(), VtColor::textSubtle, this, QStringLiteral("filters-unsupported"));
-    p.unsupported->setContentsMargins(0, 12, 0, 0);
-    col->addWidget(p.unsupported);
+    p.unsupportedBox = withGap(p.unsupported, 12, this);
+    col->addWidget(p.unsupportedBox);
 
     p.years = new QWidget(this);
     auto* yl = new QVBoxLayout(p.years);
@@ -187,8 +276,8 @@ CustomTrainBody::CustomTrainBody(std::shared_ptr<CustomTrain> model, QWidget* pa
     }
     tl->addWidget(trends);
     p.trendNote = note(QString(), VtColor::textMuted, p.trend, QStringLiteral("setup-note"));
-    p.trendNote->setContentsMargins(0, 4, 0, 0);
-    tl->addWidget(p.trendNote);
+    p.trendNoteBox = withGap(p.trendNote, 4, p.trend);
+    tl->addWidget(p.trendNoteBox);
     col->addWidget(p.trend);
 
     col->addSpacing(8);
@@ -209,10 +298,10 @@ CustomTrainBody::CustomTrainBody(std::shared_ptr<CustomTrain> model, QWidget* pa
     });
     col->addWidget(p.hold);
 
-    p.nonscoring = new VtText(QString(), small(VtColor::accent), this);
+    p.nonscoring = new NonscoringLine(this);
     p.nonscoring->setObjectName(QStringLiteral("custom-nonscoring"));
-    p.nonscoring->setContentsMargins(0, 8, 0, 0);
-    col->addWidget(p.nonscoring);
+    p.nonscoringBox = withGap(p.nonscoring, 8, this);
+    col->addWidget(p.nonscoringBox);
     sync();
 }
 
@@ -222,23 +311,22 @@ void CustomTrainBody::sync() {
     for (auto& [id, chip] : p.modeChips) chip->setSelected(id == m.choice().mode);
     const auto unsupported = m.unsupportedText();
     p.unsupported->setText(unsupported.value_or(QString()));
-    p.unsupported->setVisible(unsupported.has_value());
+    p.unsupportedBox->setVisible(unsupported.has_value());
     p.years->setVisible(m.yearsAllowed());
     for (auto& [preset, chip] : p.presetChips) chip->setSelected(m.presetSelected(preset));
     p.trend->setVisible(m.trendAllowed());
     for (auto& [key, chip] : p.trendChips) chip->setSelected(m.choice().setup == key);
     const auto description = m.trendDescription();
     p.trendNote->setText(description.value_or(QString()));
-    p.trendNote->setVisible(description.has_value());
+    p.trendNoteBox->setVisible(description.has_value());
     {
         const QSignalBlocker a(p.nost), b(p.hold);
         p.nost->setChecked(m.choice().excludeSt);
         p.hold->setChecked(m.choice().hold);
     }
     const auto lead = m.nonscoringLead();
-    // The lead, then "不计分" in bold: drawn as one text, the bold word set apart by its weight below.
-    p.nonscoring->setText(lead ? *lead + QStringLiteral("不计分。") : QString());
-    p.nonscoring->setVisible(lead.has_value());
+    p.nonscoring->setLead(lead.value_or(QString()));
+    p.nonscoringBox->setVisible(lead.has_value());
     if (start_) {
         start_->setText(m.startLabel());
         start_->setEnabled(m.currentMode() != nullptr);
@@ -254,7 +342,7 @@ QCoro::Task<std::optional<CustomTrainResult>> showCustomTrainSheet(QWidget* cont
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(body);
+    scroll->setBody(body);
     auto* cancel = new VtButton(QStringLiteral("取消"), VtButtonKind::text);
     cancel->setObjectName(QStringLiteral("custom-cancel"));
     cancel->setStyleFn([](const QWidget* c) { return vtTertiaryButton(c).merge(vtTapTarget(c)); });

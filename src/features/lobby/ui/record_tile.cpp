@@ -175,7 +175,8 @@ void RecordTile::build(bool desktop) {
                 [this] { QMetaObject::invokeMethod(this, [this] { setOpen(!open_); }, Qt::QueuedConnection); });
         nameRow->addWidget(b, 0, Qt::AlignTop);
     } else {
-        nameRow->addSpacing(24);
+        // The toggle's place; a layout puts no spacing beside a blank, so it takes that too.
+        nameRow->addSpacing(24 + nameRow->spacing());
     }
     auto* names = new QWidget(nameCell_);
     auto* wrap = new VtFlowLayout(names, 8, 2);
