@@ -225,6 +225,16 @@ TEST(LobbyLocations, ServerValuesStayOneValue) {
     for (const auto& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.want));
 }
 
+TEST(LobbyLocations, RecordTaps) {
+    const auto record = [](const char* status) {
+        return readAs<SessionRecord>(std::string(R"({"session_id": "a&b", "mode": "m x", "mode_label": "M", "status": ")") + status +
+                                     R"(", "total_bars": 1, "cursor": 0, "created_at": ""})");
+    };
+    EXPECT_EQ(recordTapLocation(record("active")), QStringLiteral("/training?session=a%26b&mode=m+x"));
+    EXPECT_EQ(recordTapLocation(record("finished")), QStringLiteral("/review?session=a%26b"));
+    EXPECT_FALSE(recordTapLocation(record("abandoned")));
+}
+
 TEST(LobbyCards, SuggestionShows) {
     const auto s = [](const char* json) { return std::optional<TrainSuggestion>(readAs<TrainSuggestion>(json)); };
     const struct {

@@ -367,7 +367,8 @@ void HistoryPage::rebuildList() {
         all->setObjectName(QStringLiteral("history-mode-all"));
         connect(all, &QAction::triggered, this, [this] { controller_->setMode(std::nullopt); });
         for (const auto& [mode, label] : controller_->list().modeLabels()) {
-            QAction* a = menu->addAction(label);
+            // A menu reads "&" as a shortcut mark; the server's label is shown as written.
+            QAction* a = menu->addAction(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
             a->setObjectName(QStringLiteral("history-mode-") + mode);
             connect(a, &QAction::triggered, this, [this, mode] { controller_->setMode(mode); });
         }
