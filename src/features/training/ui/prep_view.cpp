@@ -13,6 +13,7 @@
 #include "features/training/ui/parts/flow_layout.h"
 #include "features/training/ui/training_texts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -115,6 +116,8 @@ PrepView::PrepView(state::Scope& scope, QString mode, std::optional<QString> pat
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
 
+    vtFocusMainAction(this, [this] { return start_.data(); });
+
     modes_ = scope_.watch(trainModesProvider, [this] { refresh(); });
     patterns_ = scope_.watch(trainPatternsProvider, [this] { refresh(); });
     pointer_ = scope_.watch(activePointerProvider, [this] { refresh(); });
@@ -143,6 +146,10 @@ void PrepView::refresh() {
 }
 
 void PrepView::rebuildMain() {
+    // A rebuild keeps the focus on the button that had it.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && main_->isAncestorOf(f)) focused = f->objectName();
+    const QList<QWidget*> before = focused.isEmpty() ? QList<QWidget*>{} : main_->findChildren<QWidget*>(focused);
     while (QLayoutItem* it = mainCol_->takeAt(0)) {
         if (QWidget* w = it->widget()) {
             w->hide();
@@ -252,6 +259,7 @@ void PrepView::rebuildMain() {
 
     mainCol_->addSpacing(12);
     auto* start = new VtButton(QStringLiteral("开始这一局"), VtButtonKind::filled, m);
+    start_ = start;
     start->setObjectName(QStringLiteral("prep-start"));
     start->setStyleFn([](const QWidget* c) { return vtFocusButton(c); });
     connect(start, &QAbstractButton::clicked, this, [this] {
@@ -270,6 +278,15 @@ void PrepView::rebuildMain() {
         mainCol_->addWidget(resume);
     }
     mainCol_->addStretch(1);
+    // On screen now rather than on the next turn, so the focus can go to one of them.
+    for (int i = 0; i < mainCol_->count(); ++i)
+        if (QWidget* w = mainCol_->itemAt(i)->widget()) w->show();
+    if (focused.isEmpty()) return;
+    for (QWidget* w : main_->findChildren<QWidget*>(focused))
+        if (!before.contains(w)) {  // the old ones are on their way out
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
 void PrepView::resizeEvent(QResizeEvent*) {

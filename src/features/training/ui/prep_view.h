@@ -6,6 +6,8 @@
 #include "features/strategy/model/train_strategy.h"
 #include "state/state.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -63,6 +65,7 @@ private:
     state::Watch practice_;
     bool picking_ = false;
     bool built_ = false;
+    QPointer<QAbstractButton> start_;
 };
 
 }  // namespace vt
