@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QKeyEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
