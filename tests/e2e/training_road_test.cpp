@@ -3,6 +3,7 @@
 // read after the server acted, the unfinished-game pointer, and where the keyboard is.
 
 #include "features/training/state/training_providers.h"
+#include "features/training/ui/prep_view.h"
 
 #include "app_fixture.h"
 
@@ -122,6 +123,10 @@ TEST_P(FailedStartRetry, RetryOnAPreparedRouteShowsThePreparationAgain) {
         EXPECT_EQ(requests(kCreate), attempt) << "the retry only goes back to the preparation";
     }
     ASSERT_TRUE(showing(app, TrainingContent::prep));
+    // Put on a page already on screen, it lays out for the window it is in.
+    test::drainEvents();
+    EXPECT_TRUE(app.page()->prepView()->guideShown());
+    EXPECT_EQ(app.page()->prepView()->findChild<QWidget*>(QStringLiteral("prep-main"))->width(), 420);
     QTest::mouseClick(button(app, QStringLiteral("prep-start")), Qt::LeftButton);
     ASSERT_TRUE(app.settled());
     EXPECT_TRUE(showing(app, TrainingContent::body));

@@ -115,6 +115,7 @@ PrepView::PrepView(state::Scope& scope, QString mode, std::optional<QString> pat
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
+    scroll_->viewport()->installEventFilter(this);
 
     vtFocusMainAction(this, [this] { return start_.data(); });
 
@@ -289,7 +290,14 @@ void PrepView::rebuildMain() {
         }
 }
 
-void PrepView::resizeEvent(QResizeEvent*) {
+bool PrepView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Sized by the viewport, not by the view: when the view is put on a page already on screen,
+// its own resize comes before the scroll area has passed the new size on to its viewport.
+void PrepView::fitColumns() {
     const int avail = scroll_->viewport()->width();
     const bool wide = avail >= kGuideFrom;
     guide_->setVisible(wide);

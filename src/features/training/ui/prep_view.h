@@ -39,9 +39,10 @@ public:
     bool guideShown() const;
 
 protected:
-    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitColumns();
     void refresh();
     void rebuildMain();
     void pickStrategy();
