@@ -74,6 +74,10 @@ std::string buildArchive(const std::string& id) {
     tarMember(tar, "libApp.so", "placeholder app library " + id + "\n", 0644, '0');
     tarMember(tar, "share/", "", 0755, '5');
     tarMember(tar, "share/release.txt", id + "\n", 0644, '0');
+    // Enough bytes that a download takes more than one read.
+    std::string data(384 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 24);
+    tarMember(tar, "share/data.bin", data, 0644, '0');
     tar.append(1024, '\0');
     return tar;
 }

@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace vt::runner {
@@ -109,7 +108,18 @@ void SelfUpdater::publish(Phase phase) {
     phase_ = phase;
     if (phase != Phase::failed) error_.clear();
     ++seq_;
-    emit changed();
+    changed();
+}
+
+void SelfUpdater::changed() {
+    // Waiters run from the event loop, never inside the step that changed the state;
+    // many changes before then wake them once.
+    if (wakeQueued_ || waiters_.empty()) return;
+    wakeQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        wakeQueued_ = false;
+        for (const auto h : std::exchange(waiters_, {})) h.resume();
+    });
 }
 
 void SelfUpdater::failWith(const QString& error) {
@@ -119,9 +129,9 @@ void SelfUpdater::failWith(const QString& error) {
 }
 
 QCoro::Task<QVariantMap> SelfUpdater::stateAfter(qint64 after) {
-    QPointer<SelfUpdater> self(this);
-    while (self && seq_ <= after) co_await qCoro(this, &SelfUpdater::changed);
-    co_return self ? snapshot() : QVariantMap{};
+    // Only this object resumes its waiters, so it is still there after each wait.
+    while (seq_ <= after) co_await ChangeAwaiter{this};
+    co_return snapshot();
 }
 
 QCoro::Task<QVariantMap> SelfUpdater::check(QUrl index) {
@@ -307,7 +317,7 @@ QCoro::Task<> SelfUpdater::fetchToFile(QUrl url, QString path, qint64 expected) 
         }
         received_ += chunk.size();
         ++seq_;
-        emit changed();
+        changed();
     };
     connect(raw, &QNetworkReply::readyRead, raw, drain);
     co_await raw;

@@ -13,9 +13,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -59,10 +61,15 @@ public:
     // The snapshot once seq() is above `after`.
     QCoro::Task<QVariantMap> stateAfter(qint64 after);
 
-signals:
-    void changed();
-
 private:
+    // Resumes every stateAfter() waiting, from the event loop.
+    void changed();
+    struct ChangeAwaiter {
+        SelfUpdater* updater;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { updater->waiters_.push_back(h); }
+        void await_resume() const noexcept {}
+    };
     void publish(Phase phase);
     void failWith(const QString& error);
     QCoro::Task<QByteArray> fetchSmall(QUrl url, qint64 limit);
@@ -79,6 +86,8 @@ private:
     QString error_;
     std::optional<IndexEntry> entry_;
     QString staged_;  // the checked archive, once downloaded
+    std::vector<std::coroutine_handle<>> waiters_;
+    bool wakeQueued_ = false;
 };
 
 }  // namespace vt::runner
