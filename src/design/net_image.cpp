@@ -1,0 +1,73 @@
+#include "design/net_image.h"
+
+#include "core/net/image_fetch.h"
+#include "design/async_view.h"
+
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace {
+Q_LOGGING_CATEGORY(lcNetImage, "vt.image")
+}  // namespace
+
+VtNetImage::VtNetImage(QString url, QSize box, std::function<QWidget*()> fallback, QWidget* parent)
+    : QWidget(parent), box_(box), fallback_(std::move(fallback)) {
+    setFixedSize(box_);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new VtSpinner(24);
+    placeholder_ = spinner;
+    l->addWidget(spinner, 0, Qt::AlignCenter);
+    if (url.trimmed().isEmpty()) {
+        showFallback();
+        return;
+    }
+    load(std::move(url));
+}
+
+void VtNetImage::load(QString url) {
+    const QPointer<VtNetImage> self(this);
+    [](QPointer<VtNetImage> self, QString url) -> QCoro::Task<> {
+        QImage image;
+        try {
+            image = co_await fetchImage(QUrl(url, QUrl::StrictMode));
+        } catch (const std::exception& e) {
+            qCWarning(lcNetImage) << "image not loaded:" << e.what();
+        }
+        if (!self) co_return;
+        if (image.isNull()) {
+            self->showFallback();
+            co_return;
+        }
+        self->image_ = std::move(image);
+        self->shows_ = Shows::image;
+        delete self->placeholder_;
+        self->placeholder_ = nullptr;
+        self->update();
+        emit self->settled();
+    }(self, std::move(url));
+}
+
+void VtNetImage::showFallback() {
+    shows_ = Shows::fallback;
+    delete placeholder_;
+    placeholder_ = fallback_ ? fallback_() : nullptr;
+    if (placeholder_) static_cast<QVBoxLayout*>(layout())->addWidget(placeholder_, 0, Qt::AlignCenter);
+    update();
+    emit settled();
+}
+
+void VtNetImage::paintEvent(QPaintEvent*) {
+    if (shows_ != Shows::image) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    p.drawImage(target, image_);
+}
+
+}  // namespace vt
