@@ -32,7 +32,7 @@ public:
         setText(text);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setFixedSize(kQrBox - 16, kQrBox - 16);
+        setFixedSize(kQrBox, kQrBox);
     }
 
 protected:
@@ -43,8 +43,8 @@ protected:
         paintOverlay(p, QRectF(rect()), vtOf(this).brSm(), vtFocusWash(pal.focus, pal.text));
         // Always on the white square, so a fixed dark ink rather than a palette text colour.
         p.setPen(QColor(0x1f, 0x4e, 0x8c));
-        p.setFont(VtTextStyle(13, 500).font(vtTextScale(this)));
-        p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWrapAnywhere, text());
+        p.setFont(VtTextStyle(12, 500).font(vtTextScale(this)));
+        p.drawText(rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, text());
     }
 };
 

@@ -43,7 +43,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return arrange(w, false); }
     QSize sizeHint() const override { return QSize(2 * kCardWidth + 16, heightForWidth(2 * kCardWidth + 16)); }
-    QSize minimumSizeHint() const override { return QSize(kCardWidth, heightForWidth(kCardWidth)); }
+    // The side-by-side height: a scroll area takes this as the least it must give.
+    QSize minimumSizeHint() const override { return QSize(kCardWidth, heightForWidth(kSideBySide)); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }

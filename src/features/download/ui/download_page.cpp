@@ -193,7 +193,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return arrange(w, false); }
     QSize sizeHint() const override { return QSize(480, heightForWidth(480)); }
-    QSize minimumSizeHint() const override { return QSize(200, heightForWidth(200)); }
+    QSize minimumSizeHint() const override { return QSize(200, heightForWidth(kOneLine)); }
     bool oneLine() const { return width() >= kOneLine; }
 
 protected:

@@ -24,11 +24,15 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
-        column->setAutoFillBackground(false);
         setWidget(column);
+        // setWidget() turns the fill on; the dialog's surface shows through instead.
+        column->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize sizeHint() const override {
+        const QSize hint = widget()->sizeHint();
+        return QSize(std::max(hint.width(), 360), hint.height());
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
         return widget()->hasHeightForWidth() ? widget()->heightForWidth(w) : widget()->sizeHint().height();
