@@ -1,8 +1,10 @@
 #include "design/net_image.h"
 
-#include "core/net/image_fetch.h"
+#include "core/net/limited_fetch.h"
 #include "design/async_view.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
@@ -12,6 +14,17 @@ namespace vt {
 
 namespace {
 Q_LOGGING_CATEGORY(lcNetImage, "vt.image")
+
+// A small file can still claim a huge picture: its size is read before its pixels.
+QImage decoded(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 4096 || size.height() > 4096) return {};
+    return reader.read();
+}
+
 }  // namespace
 
 VtNetImage::VtNetImage(QString url, QSize box, std::function<QWidget*()> fallback, QWidget* parent)
@@ -34,7 +47,7 @@ void VtNetImage::load(QString url) {
     [](QPointer<VtNetImage> self, QString url) -> QCoro::Task<> {
         QImage image;
         try {
-            image = co_await fetchImage(QUrl(url, QUrl::StrictMode));
+            image = decoded(co_await fetchLimited(QUrl(url, QUrl::StrictMode)));
         } catch (const std::exception& e) {
             qCWarning(lcNetImage) << "image not loaded:" << e.what();
         }

@@ -5,7 +5,7 @@
 #include "update_fixture.h"
 
 #include "core/app_version.h"
-#include "core/net/image_fetch.h"
+#include "core/net/limited_fetch.h"
 #include "design/async_view.h"
 #include "design/button.h"
 #include "design/net_image.h"
@@ -219,27 +219,25 @@ TEST(CommunitySheet, AFailedFetchSaysWhat) {
 }
 
 // The QR fetch keeps to its rule, its size limit and its time-out.
-TEST(ImageFetch, RefusesWhatItMayNotFetchOrKeep) {
+TEST(LimitedFetch, RefusesWhatItMayNotFetchOrKeep) {
     test::ScopedManualClock clock;
     const QString png = DevServer::shared().origin() + "/vantle/community/qq.png";
     DevServer::shared().reset();
-    EXPECT_FALSE(await(fetchImage(QUrl(png))).isNull());
+    EXPECT_TRUE(await(fetchLimited(QUrl(png))).startsWith("\x89PNG"));
 
-    auto fails = [](QCoro::Task<QImage> task) {
+    auto fails = [](QCoro::Task<QByteArray> task) {
         try {
             await(std::move(task));
-        } catch (const ImageFetchError&) {
+        } catch (const LimitedFetchError&) {
             return true;
         }
         return false;
     };
-    EXPECT_TRUE(fails(fetchImage(QUrl("http://example.com/qr.png"))));
-    EXPECT_TRUE(fails(fetchImage(QUrl("file:///etc/passwd"))));
-    EXPECT_TRUE(fails(fetchImage(QUrl(png), {1024, 15s}))) << "over the size limit";
-    DevServer::shared().addFault({{"path", "/vantle/community/qq.png"}, {"status", 200}, {"body", "not a picture"}});
-    EXPECT_TRUE(fails(fetchImage(QUrl(png))));
+    EXPECT_TRUE(fails(fetchLimited(QUrl("http://example.com/qr.png"))));
+    EXPECT_TRUE(fails(fetchLimited(QUrl("file:///etc/passwd"))));
+    EXPECT_TRUE(fails(fetchLimited(QUrl(png), {1024, 15s}))) << "over the size limit";
     DevServer::shared().addFault({{"path", "/vantle/community/qq.png"}, {"status", 404}, {"body", "{}"}});
-    EXPECT_TRUE(fails(fetchImage(QUrl(png))));
+    EXPECT_TRUE(fails(fetchLimited(QUrl(png))));
 
     // A server that never answers is given up at the time-out.
     DevServer::shared().addFault({{"path", "/vantle/community/qq.png"}, {"delay_ms", 3000}, {"status", 200}, {"body", ""}});
@@ -247,8 +245,8 @@ TEST(ImageFetch, RefusesWhatItMayNotFetchOrKeep) {
     bool failed = false, done = false;
     auto run = [&]() -> QCoro::Task<> {
         try {
-            co_await fetchImage(QUrl(png), {1 << 20, 2s});
-        } catch (const ImageFetchError&) {
+            co_await fetchLimited(QUrl(png), {1 << 20, 2s});
+        } catch (const LimitedFetchError&) {
             failed = true;
         }
         done = true;
@@ -258,6 +256,16 @@ TEST(ImageFetch, RefusesWhatItMayNotFetchOrKeep) {
     clock.clock.advance(2s);
     UpdateScreen::until([&] { return done; });
     EXPECT_TRUE(failed);
+}
+
+TEST(NetImage, BytesThatAreNoPictureGiveTheFallback) {
+    UpdateScreen s;
+    DevServer::shared().addFault({{"path", "/vantle/community/qq.png"}, {"status", 200}, {"body", "not a picture"}});
+    auto* image = new VtNetImage(DevServer::shared().origin() + "/vantle/community/qq.png", QSize(200, 200),
+                                 [] { return new QWidget; });
+    s.show(image);
+    ASSERT_TRUE(UpdateScreen::until([&] { return image->shows() != VtNetImage::Shows::loading; }));
+    EXPECT_EQ(image->shows(), VtNetImage::Shows::fallback);
 }
 
 }  // namespace

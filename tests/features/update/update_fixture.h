@@ -5,12 +5,12 @@
 
 #include "app/app_scope.h"
 #include "core/net/api_client.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "design/modal.h"
 #include "design/notice.h"
 #include "design/text.h"
 #include "design/theme.h"
-#include "features/training/state/api_providers.h"
+#include "services/api_providers.h"
 
 #include "support/async.h"
 #include "support/devserver.h"

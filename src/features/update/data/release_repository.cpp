@@ -1,6 +1,6 @@
 #include "features/update/data/release_repository.h"
 
-#include "features/training/state/api_providers.h"
+#include "services/api_providers.h"
 
 namespace vt {
 

@@ -2,7 +2,7 @@
 
 #include "core/app_version.h"
 #include "core/platform/platform_adapter.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "core/time/clock.h"
 #include "features/update/data/release_repository.h"
 
