@@ -25,7 +25,7 @@ AppCommunity communityOf(const char* text) {
 
 const QString kVersion = QString::fromLatin1(kAppVersion);
 
-TEST(CompareVersion, PiecesByNumberThenBuilds) {
+TEST(CompareVersion, SegmentsByNumberThenBuilds) {
     struct Case {
         const char* a;
         const char* b;

@@ -23,10 +23,10 @@ QString textForm(const json::Json& j) {
     return QString::fromStdString(j.dump());
 }
 
-// The digits of one piece, without leading zeros; "" stands for 0.
-QString pieceDigits(const QString& piece) {
+// The digits of one segment, without leading zeros; "" stands for 0.
+QString segmentDigits(const QString& segment) {
     QString digits;
-    for (const QChar c : piece) {
+    for (const QChar c : segment) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
     }
     qsizetype first = 0;
@@ -87,8 +87,8 @@ int compareVersion(const QString& a, const QString& b, int buildA, int buildB) {
     const QStringList pb = b.split(QLatin1Char('.'));
     const qsizetype n = std::max(pa.size(), pb.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const QString da = i < pa.size() ? pieceDigits(pa[i]) : QString();
-        const QString db = i < pb.size() ? pieceDigits(pb[i]) : QString();
+        const QString da = i < pa.size() ? segmentDigits(pa[i]) : QString();
+        const QString db = i < pb.size() ? segmentDigits(pb[i]) : QString();
         if (const int c = compareDigits(da, db); c != 0) return c;
     }
     if (buildA != buildB) return buildA < buildB ? -1 : 1;

@@ -44,8 +44,8 @@ struct AppRelease {
     bool operator==(const AppRelease&) const = default;
 };
 
-// −1, 0 or 1. Versions are cut at "."; each piece keeps only its digits (none counts as
-// 0) and missing pieces count as 0; the builds decide between equal versions.
+// −1, 0 or 1. Versions are cut at "."; each segment keeps only its digits (none counts as
+// 0) and missing segments count as 0; the builds decide between equal versions.
 int compareVersion(const QString& a, const QString& b, int buildA = 0, int buildB = 0);
 
 }  // namespace vt
