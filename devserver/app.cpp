@@ -37,6 +37,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerLearnRoutes(*this);
 }
 
 App::~App() = default;
@@ -47,6 +48,7 @@ void App::reset() {
     faults.clear();
     stats.clear();
     games->clear();
+    for (const auto& hook : resetHooks) hook();
 }
 
 void App::shutdown() {

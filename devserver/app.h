@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vtdev {
 
@@ -52,6 +53,8 @@ public:
 
     // Back to a freshly started server (market data stays: it is derived from the seed).
     void reset();
+    // Run by reset(): route tables that keep state of their own clear it here.
+    std::vector<std::function<void()>> resetHooks;
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -72,5 +75,6 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerLearnRoutes(App& app);
 
 }  // namespace vtdev
