@@ -63,6 +63,7 @@ TEST(LearnChartPaint, LinesBreakWhereValuesAreMissing) {
     for (int i = 0; i < 6; ++i) d.bars.push_back(learnBar(i, 10, 10.2, 9.8, 10));
     // A lone point at bar 0, a gap at bar 1, a segment from bar 2 to 3, one value past the bars.
     d.lines = {{QString(), {11.0, std::nullopt, 11.0, 11.0, std::nullopt, std::nullopt, 11.0}}};
+    d.levels = {{13, QString()}};  // keeps the grid lines away from the line's height
     const auto l = LearnChartLayout::compute(d, 1, 300);
     QImage img(l.size.toSize(), QImage::Format_ARGB32);
     img.fill(pal.bg);
@@ -70,10 +71,14 @@ TEST(LearnChartPaint, LinesBreakWhereValuesAreMissing) {
     learnPaintChart(p, d, l, pal);
     p.end();
     const int y = static_cast<int>(l.yOf(11));
-    auto inked = [&](double x0, double x1) { return pixelsOf(img, QRect(QPoint(x0, y - 2), QPoint(x1, y + 2)), pal.ma5); };
+    // Any ink near the line's height (it is drawn antialiased, so not always in its exact colour).
+    auto inked = [&](double x0, double x1) {
+        const QRect area(QPoint(x0, y - 2), QPoint(x1, y + 2));
+        return area.width() * area.height() - pixelsOf(img, area, pal.bg);
+    };
     EXPECT_EQ(inked(l.xOf(0) - 3, l.xOf(2) - 3), 0);
     EXPECT_GT(inked(l.xOf(2) + 2, l.xOf(3) - 2), 0);
-    EXPECT_EQ(inked(l.xOf(3) + 3, l.size.width()), 0);
+    EXPECT_EQ(inked(l.xOf(3) + 3, l.main.right() - 1), 0);
 }
 
 TEST(LearnChartPaint, PanelsDrawFromTheirBaseline) {

@@ -8,7 +8,6 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -60,30 +59,51 @@ std::vector<std::pair<int, QRectF>> legendEntries(const LearnChartData& data, do
     return out;
 }
 
-void dashedHLine(QPainter& p, double y, double left, double right, const QColor& color) {
-    p.setPen(QPen(color, 1));
-    for (double x = left; x < right; x += 8) p.drawLine(QLineF(x, y, std::min(x + 4, right), y));
+// Filled areas and straight 1 px lines sit on whole pixels: crisp, and cheap to fill.
+QRect snapped(const QRectF& r) {
+    const int left = static_cast<int>(std::lround(r.left()));
+    const int right = std::max(static_cast<int>(std::lround(r.right())), left + 1);
+    const int top = static_cast<int>(std::lround(r.top()));
+    const int bottom = std::max(static_cast<int>(std::lround(r.bottom())), top + 1);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+double pixelCentre(double v) { return std::floor(v) + 0.5; }
+
+// A tall translucent fill in bands of 64 rows: the raster engine hands taller ones to its
+// thread pool, which for a figure this small costs more than it saves.
+void fillInBands(QPainter& p, const QRect& r, const QColor& color) {
+    for (int y = r.top(); y <= r.bottom(); y += 64) p.fillRect(QRect(r.left(), y, r.width(), std::min(64, r.bottom() + 1 - y)), color);
+}
+
+void dashedHLine(QPainter& p, double y, double left, double right, const QColor& color) {
+    p.setPen(QPen(color, 1));
+    y = pixelCentre(y);
+    QVector<QLineF> dashes;
+    dashes.reserve(static_cast<qsizetype>((right - left) / 8) + 1);
+    for (double x = left; x < right; x += 8) dashes.append(QLineF(x, y, std::min(x + 4, right), y));
+    p.drawLines(dashes);
+}
+
+// Each run of present values is one polyline; a missing value lifts the pen. One pixel
+// wide: the raster engine's thin-line path draws it several times faster than a wider pen.
 template <class Map>
 void polyline(QPainter& p, const LearnSeries& values, std::size_t bars, Map map, const QColor& color) {
-    QPainterPath path;
-    bool pen = false;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, 1));
+    QVector<QPointF> run;
+    const auto flush = [&] {
+        if (run.size() > 1) p.drawPolyline(run.constData(), static_cast<int>(run.size()));
+        run.clear();
+    };
     for (std::size_t k = 0; k < bars && k < values.size(); ++k) {
         if (!values[k]) {
-            pen = false;
+            flush();
             continue;
         }
-        const QPointF pt = map(static_cast<int>(k), *values[k]);
-        if (pen)
-            path.lineTo(pt);
-        else
-            path.moveTo(pt);
-        pen = true;
+        run.append(map(static_cast<int>(k), *values[k]));
     }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(path);
+    flush();
 }
 
 struct LabelLook {
@@ -133,31 +153,46 @@ QColor learnLineColor(const VtPalette& palette, const QString& label, int i) {
 
 void learnPaintChart(QPainter& p, const LearnChartData& data, const LearnChartLayout& layout, const VtPalette& pal) {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
     const std::size_t n = data.bars.size();
 
     for (std::size_t k = 0; k < layout.zones.size(); ++k) {
-        const QRectF& z = layout.zones[k];
-        p.fillRect(z, vtWithAlpha(pal.text, k % 2 == 0 ? 0.04 : 0.08));
+        const QRect z = snapped(layout.zones[k]);
+        fillInBands(p, z, vtWithAlpha(pal.text, k % 2 == 0 ? 0.04 : 0.08));
         p.setPen(QPen(pal.border, 1));
-        p.drawLine(QLineF(z.left(), z.top(), z.left(), z.bottom()));
-        p.drawLine(QLineF(z.right(), z.top(), z.right(), z.bottom()));
+        p.drawLine(QLineF(z.left() + 0.5, z.top(), z.left() + 0.5, z.bottom() + 1));
+        p.drawLine(QLineF(z.right() + 0.5, z.top(), z.right() + 0.5, z.bottom() + 1));
     }
 
     p.setPen(QPen(pal.grid, 1));
-    for (double y : layout.gridYs) p.drawLine(QLineF(layout.main.left(), y, layout.main.right(), y));
+    for (double y : layout.gridYs)
+        p.drawLine(QLineF(layout.main.left(), pixelCentre(y), layout.main.right(), pixelCentre(y)));
 
     for (const LearnLevel& l : data.levels)
         dashedHLine(p, layout.yOf(l.price), layout.main.left(), layout.main.right(), pal.textMuted);
 
+    // Wicks under bodies; one batch per colour.
+    std::vector<QRect> bodies(layout.candles.size());
+    std::vector<QColor> colors(layout.candles.size());
     for (std::size_t k = 0; k < layout.candles.size(); ++k) {
-        const LearnCandleGeom& c = layout.candles[k];
-        const QColor color = learnBarColor(pal, data.bars, static_cast<int>(k));
-        p.setPen(QPen(color, 1));
-        p.drawLine(QLineF(c.x, c.highY, c.x, c.lowY));
-        p.fillRect(c.body, color);
+        bodies[k] = snapped(layout.candles[k].body);
+        colors[k] = learnBarColor(pal, data.bars, static_cast<int>(k));
     }
+    for (const QColor& color : {pal.up, pal.down, pal.textMuted}) {
+        QVector<QLineF> wicks;
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+            if (colors[k] != color) continue;
+            // On the body's middle pixel column (between two for an even width).
+            const double x = bodies[k].width() % 2 ? bodies[k].left() + bodies[k].width() / 2 + 0.5
+                                                   : bodies[k].left() + bodies[k].width() / 2;
+            wicks.append(QLineF(x, layout.candles[k].highY, x, layout.candles[k].lowY));
+        }
+        p.setPen(QPen(color, 1));
+        p.drawLines(wicks);
+    }
+    for (std::size_t k = 0; k < bodies.size(); ++k) p.fillRect(bodies[k], colors[k]);
 
+    p.setRenderHint(QPainter::Antialiasing);
     const auto priceAt = [&](int k, double v) { return QPointF(layout.xOf(k), layout.yOf(v)); };
     for (std::size_t k = 0; k < data.lines.size(); ++k)
         polyline(p, data.lines[k].values, n, priceAt, learnLineColor(pal, data.lines[k].label, static_cast<int>(k)));
@@ -171,7 +206,7 @@ void learnPaintChart(QPainter& p, const LearnChartData& data, const LearnChartLa
                 if (!(b.volume > 0)) continue;
                 const QRectF& body = layout.candles[k].body;
                 const double h = b.volume / maxVolume * (vol->height() - 1);
-                p.fillRect(QRectF(body.left(), vol->bottom() - h, body.width(), h),
+                p.fillRect(snapped(QRectF(body.left(), vol->bottom() - h, body.width(), h)),
                            vtWithAlpha(learnBarColor(pal, data.bars, static_cast<int>(k)), 0.55));
             }
         }
@@ -187,8 +222,8 @@ void learnPaintChart(QPainter& p, const LearnChartData& data, const LearnChartLa
                 const QRectF& body = layout.candles[k].body;
                 const double w = std::clamp(body.width() * 0.6, 1.0, body.width());
                 const double y = layout.ySub(*v);
-                p.fillRect(QRectF(QPointF(layout.candles[k].x - w / 2, std::min(y, zero)),
-                                  QPointF(layout.candles[k].x + w / 2, std::max(y, zero))),
+                p.fillRect(snapped(QRectF(QPointF(layout.candles[k].x - w / 2, std::min(y, zero)),
+                                          QPointF(layout.candles[k].x + w / 2, std::max(y, zero)))),
                            *v > 0 ? pal.up : pal.down);
             }
         }
