@@ -4,13 +4,14 @@
 
 #include "core/errors.h"
 #include "core/net/failure_policy.h"
-#include "core/storage/storage_providers.h"
-#include "features/auth/state/auth_controller.h"
 #include "features/learn/state/learn_locations.h"
 #include "features/learn/state/learn_providers.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
+#include "services/api_config_provider.h"
+#include "services/auth_controller.h"
+#include "services/storage_providers.h"
 #include "support/async.h"
 #include "support/devserver.h"
 #include "support/memory_platform.h"
@@ -78,6 +79,7 @@ struct Holders {
         test::await(tokens->load());
         scope.overrideWith(prefsProvider, prefs);
         scope.overrideWith(tokenStoreProvider, tokens);
+        scope.overrideWith(apiConfigProvider, ApiConfig{server().baseUrl()});
     }
     void signIn(const std::string& user) {
         const auto t = server().issueToken(user);
@@ -110,17 +112,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server().running());
         server().reset();
-        savedBase_ = qgetenv("VT_API_BASE");
-        qputenv("VT_API_BASE", server().baseUrl().toUtf8());
     }
-    void TearDown() override {
-        server().clearFaults();
-        if (savedBase_.isNull()) {
-            qunsetenv("VT_API_BASE");
-        } else {
-            qputenv("VT_API_BASE", savedBase_);
-        }
-    }
+    void TearDown() override { server().clearFaults(); }
     static int requests(const char* path) { return server().requestCount(std::string("/vt/api/train/learn/") + path); }
     // Reads only: the review book is read and answered on one path.
     static int reads(const char* path) {
@@ -128,9 +121,6 @@ protected:
         const auto it = all.find(std::string("GET /vt/api/train/learn/") + path);
         return it == all.end() ? 0 : it->get<int>();
     }
-
-private:
-    QByteArray savedBase_;
 };
 
 TEST_F(LearnHolders, TheLocalCourseReadsWhole) {

@@ -1,6 +1,6 @@
 #include "features/learn/state/learn_providers.h"
 
-#include "features/auth/state/auth_controller.h"
+#include "services/auth_controller.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
