@@ -156,9 +156,10 @@ TEST(LearnChartRender, EveryKindInBothThemes) {
     for (const VtPalette* pal : {&VtPalette::light(), &VtPalette::dark()}) {
         Themed themed(*pal);
         for (const Kind& kind : kinds) {
-            for (int width : {640, 300}) {
-                const std::string where = std::string(kind.name) + " " + std::to_string(width) + " " +
-                                          pal->name.toStdString();
+            for (const auto& [width, scale] : {std::pair{640, 1.0}, std::pair{300, 1.0}, std::pair{300, 1.3}}) {
+                VtThemeHost::instance().setTextScale(scale);
+                const std::string where = std::string(kind.name) + " " + std::to_string(width) + " x" +
+                                          std::to_string(scale) + " " + pal->name.toStdString();
                 SCOPED_TRACE(where);
                 auto data = std::make_shared<const LearnChartData>(kind.make());
                 QWidget host;
@@ -168,9 +169,10 @@ TEST(LearnChartRender, EveryKindInBothThemes) {
                 chart->setGeometry(0, 0, width, h);
                 host.resize(width, h);
                 const QImage img = host.grab().toImage();
-                ASSERT_TRUE(img.save(outPath(QStringLiteral("learn-chart-%1-%2-%3.png")
+                ASSERT_TRUE(img.save(outPath(QStringLiteral("learn-chart-%1-%2%3-%4.png")
                                                  .arg(QString::fromLatin1(kind.name))
                                                  .arg(width)
+                                                 .arg(scale > 1 ? QStringLiteral("-large") : QString())
                                                  .arg(pal->isDark() ? QStringLiteral("dark") : QStringLiteral("light")))));
 
                 const LearnChartLayout& l = chart->canvas()->layout();
@@ -197,6 +199,7 @@ TEST(LearnChartRender, EveryKindInBothThemes) {
                 }
             }
         }
+        VtThemeHost::instance().setTextScale(1);
     }
 }
 
