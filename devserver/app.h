@@ -17,6 +17,7 @@ namespace vtdev {
 class Catalogue;
 class Market;
 class GameStore;
+class UpdateFeed;
 
 struct Options {
     int port = 0;
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<Catalogue> catalogue;
     std::unique_ptr<Market> market;
     std::unique_ptr<GameStore> games;
+    std::unique_ptr<UpdateFeed> updates;  // the self-updater's files below "/vantle/"
 
     Router api;  // paths below "/vt"
     Router dev;  // paths below "/__dev"
@@ -76,5 +78,6 @@ void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
 void registerLearnRoutes(App& app);
+void registerUpdateRoutes(App& app);
 
 }  // namespace vtdev

@@ -4,6 +4,7 @@
 #include "core/net/api_client.h"
 #include "core/net/api_path.h"
 #include "core/net/failure_policy.h"
+#include "features/community/model/app_community.h"
 #include "features/learn/model/learn_key.h"
 #include "features/learn/model/learn_links.h"
 #include "features/learn/model/learn_review.h"
@@ -16,6 +17,7 @@
 #include "features/training/model/session_view.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/model/train_week.h"
+#include "features/update/model/app_release.h"
 #include "kline/model/kline_bar_list.h"
 
 namespace vt {
@@ -406,6 +408,18 @@ QCoro::Task<LearnLinks> TrainRepository::fetchLearnLinks() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/learn/links"));
     co_return LearnLinks::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<AppRelease> TrainRepository::release() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(QStringLiteral("/api/app/release"));
+    co_return AppRelease::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<AppCommunity> TrainRepository::community() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(QStringLiteral("/api/app/community"));
+    co_return AppCommunity::fromJson(json::Obj(reply));
 }
 
 }  // namespace vt

@@ -14,6 +14,8 @@
 namespace vt {
 
 class ApiClient;
+struct AppCommunity;
+struct AppRelease;
 class KlineBarListMemory;
 struct ActivePointer;
 struct DailyQuestion;
@@ -139,6 +141,10 @@ public:
     QCoro::Task<LearnReviewBatch> fetchLearnReview() const;
     QCoro::Task<LearnReviewResult> submitLearnReview(QString lesson, int index, int answer) const;
     QCoro::Task<LearnLinks> fetchLearnLinks() const;
+
+    // The app's release manifest and community groups.
+    QCoro::Task<AppRelease> release() const;
+    QCoro::Task<AppCommunity> community() const;
 
     static constexpr int kHistoryLimit = 12;
 
