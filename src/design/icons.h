@@ -45,6 +45,10 @@ inline constexpr char32_t editNote = 0xE745;
 inline constexpr char32_t arrowUpward = 0xE5D8;
 inline constexpr char32_t arrowDownward = 0xE5DB;
 inline constexpr char32_t expandMore = 0xE5CF;
+inline constexpr char32_t replay = 0xE042;
+inline constexpr char32_t arrowForward = 0xE5C8;
+inline constexpr char32_t checkCircleOutline = 0xE92D;
+inline constexpr char32_t removeCircleOutline = 0xE15D;
 
 }  // namespace vt::icons
 
