@@ -71,6 +71,8 @@ VtSheet::VtSheet(QWidget* body, QWidget* footer, double heightFactor, std::optio
     // Every pointer drags the body, a mouse included.
     QScroller::grabGesture(scroll_->viewport(), QScroller::LeftMouseButtonGesture);
     fade_ = new VtScrollFade(scroll_, VtColor::bg, 24, Qt::Vertical, this);
+    // The scroll area keeps a change of the body's size to itself: the sheet listens.
+    bodyBox_->installEventFilter(this);
     if (footer_) {
         footerBox_ = new QWidget(this);
         auto* fl = new QVBoxLayout(footerBox_);
@@ -123,6 +125,16 @@ bool VtSheet::event(QEvent* e) {
         updateGeometry();
     }
     return QWidget::event(e);
+}
+
+bool VtSheet::eventFilter(QObject* watched, QEvent* e) {
+    // A body that grew or shrank after the sheet opened (content that loads later)
+    // makes the sheet as tall as it now needs, up to its limit.
+    if (watched == bodyBox_ && e->type() == QEvent::LayoutRequest) {
+        place();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void VtSheet::place() {

@@ -222,6 +222,8 @@ NoteField::NoteField(state::Scope& scope, QString sessionId, std::optional<QStri
     connect(button_, &QAbstractButton::clicked, this, [this] { save(); });
     row->addWidget(button_);
     col->addLayout(row);
+    // The field stands as tall as the button beside it.
+    input_->setFixedHeight(button_->sizeHint().height());
 
     statusRow_ = new QWidget(editor_);
     auto* sr = new QHBoxLayout(statusRow_);

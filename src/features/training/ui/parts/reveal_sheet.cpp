@@ -325,6 +325,10 @@ class ActionLine : public VtStatefulButton {
 public:
     ActionLine(char32_t icon, const QString& action, QWidget* parent) : VtStatefulButton(parent) {
         setFocusPolicy(Qt::TabFocus);
+        // A button keeps at least its one-line width; this line wraps instead.
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 12, 0, 0);
         row->setSpacing(6);
