@@ -60,7 +60,8 @@ QString standingGoalLine(const std::optional<StandingGoalRecord>& r) {
 VerdictTexts verdictTexts(const Scorecard& s) {
     VerdictTexts t;
     t.headline = fmt::signedPercent(s.returnPct, 2);
-    if (!s.beatBenchmark || !s.benchmarkReturnPct) {
+    // A figure that is not a number compares with nothing.
+    if (!s.beatBenchmark || !s.benchmarkReturnPct || !std::isfinite(*s.benchmarkReturnPct) || !std::isfinite(s.returnPct)) {
         t.tag = QStringLiteral("无对照");
         t.sentence = QStringLiteral("这一局没有可比的「一直拿着」区间，基准算不出");
         return t;
