@@ -7,12 +7,12 @@
 #include "design/notice.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "features/auth/state/auth_controller.h"
-#include "features/auth/ui/login_dialog.h"
+#include "features/auth/api.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
 #include "features/training/ui/review_texts.h"
+#include "services/auth_controller.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

@@ -3,7 +3,7 @@
 #include "features/training/ui/review_plan.h"
 #include "features/training/ui/review_texts.h"
 
-#include "reading.h"
+#include "features/training/reading.h"
 
 #include <gtest/gtest.h>
 

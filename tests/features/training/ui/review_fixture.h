@@ -5,13 +5,14 @@
 
 #include "app/app_scope.h"
 #include "core/storage/prefs.h"
-#include "core/storage/storage_providers.h"
 #include "core/storage/token_store.h"
 #include "design/modal.h"
-#include "features/auth/state/auth_controller.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/model/session_view.h"
 #include "features/training/state/training_providers.h"
+#include "services/api_config_provider.h"
+#include "services/auth_controller.h"
+#include "services/storage_providers.h"
 
 #include "support/async.h"
 #include "support/devserver.h"
@@ -27,8 +28,6 @@ class ReviewEnv {
 public:
     explicit ReviewEnv(bool signedIn = true) {
         server().reset();
-        savedBase_ = qgetenv("VT_API_BASE");
-        qputenv("VT_API_BASE", server().baseUrl().toUtf8());
         // Short games keep the tests quick: 40 bars in all, 20 shown at the start.
         server().request("POST", "/__dev/game-shape", R"({"total_bars": 40, "warmup_bars": 60, "context_bars": 20})");
         prefs = await(Prefs::open());
@@ -36,6 +35,7 @@ public:
         await(tokens->load());
         scope.overrideWith(prefsProvider, prefs);
         scope.overrideWith(tokenStoreProvider, tokens);
+        scope.overrideWith(apiConfigProvider, ApiConfig{server().baseUrl()});
         if (signedIn) signIn();
         window.resize(1000, 800);
         vtAttachScope(&window, &scope);
@@ -48,11 +48,6 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         server().request("DELETE", "/__dev/game-shape");
         server().clearFaults();
-        if (savedBase_.isNull()) {
-            qunsetenv("VT_API_BASE");
-        } else {
-            qputenv("VT_API_BASE", savedBase_);
-        }
     }
 
     static DevServer& server() { return DevServer::shared(); }
@@ -106,9 +101,6 @@ public:
     QWidget window;
     std::string user;
     std::string token;
-
-private:
-    QByteArray savedBase_;
 };
 
 }  // namespace vt::test

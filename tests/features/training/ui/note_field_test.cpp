@@ -8,7 +8,7 @@
 #include "design/text.h"
 #include "features/training/ui/parts/note_field.h"
 
-#include "review_fixture.h"
+#include "features/training/ui/review_fixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -14,7 +14,7 @@
 #include "features/training/ui/parts/review_sheet.h"
 #include "features/training/ui/parts/action_button.h"
 
-#include "review_fixture.h"
+#include "features/training/ui/review_fixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
