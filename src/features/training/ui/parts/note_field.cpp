@@ -230,7 +230,7 @@ NoteField::NoteField(state::Scope& scope, QString sessionId, std::optional<QStri
     sr->setContentsMargins(0, 2, 0, 0);
     sr->setSpacing(8);
     status_ = label(QString(), VtTextStyle(12, 400, VtColor::textMuted), statusRow_, QStringLiteral("note-status"));
-    sr->addWidget(status_, 1, Qt::AlignVCenter);
+    sr->addWidget(status_, 0, Qt::AlignVCenter);
     retry_ = new VtButton(QStringLiteral("重试"), VtButtonKind::text, statusRow_);
     retry_->setObjectName(QStringLiteral("note-retry"));
     retry_->setStyleFn([](const QWidget* c) {
@@ -241,6 +241,7 @@ NoteField::NoteField(state::Scope& scope, QString sessionId, std::optional<QStri
     });
     connect(retry_, &QAbstractButton::clicked, this, [this] { save(); });
     sr->addWidget(retry_, 0, Qt::AlignVCenter);
+    sr->addStretch(1);
     col->addWidget(statusRow_);
 
     pinSlot_ = new QWidget(editor_);
