@@ -49,6 +49,13 @@ inline constexpr char32_t replay = 0xE042;
 inline constexpr char32_t arrowForward = 0xE5C8;
 inline constexpr char32_t checkCircleOutline = 0xE92D;
 inline constexpr char32_t removeCircleOutline = 0xE15D;
+inline constexpr char32_t laptop = 0xE31E;
+inline constexpr char32_t computer = 0xE30A;
+inline constexpr char32_t desktopWindows = 0xE30C;
+inline constexpr char32_t android = 0xE859;
+inline constexpr char32_t phoneIphone = 0xE325;
+inline constexpr char32_t language = 0xE894;
+inline constexpr char32_t contentCopy = 0xE14D;
 
 }  // namespace vt::icons
 

@@ -68,11 +68,11 @@ VtSheet::VtSheet(QWidget* body, QWidget* footer, double heightFactor, std::optio
     scroll_->verticalScrollBar()->setObjectName(QStringLiteral("vt-sheet-scrollbar"));
     scroll_->viewport()->setAutoFillBackground(false);
     bodyBox_->setAutoFillBackground(false);
+    // The scroll area keeps a body that grew to itself; the sheet must hear of it.
+    bodyBox_->installEventFilter(this);
     // Every pointer drags the body, a mouse included.
     QScroller::grabGesture(scroll_->viewport(), QScroller::LeftMouseButtonGesture);
     fade_ = new VtScrollFade(scroll_, VtColor::bg, 24, Qt::Vertical, this);
-    // The scroll area keeps a change of the body's size to itself: the sheet listens.
-    bodyBox_->installEventFilter(this);
     if (footer_) {
         footerBox_ = new QWidget(this);
         auto* fl = new QVBoxLayout(footerBox_);
@@ -128,8 +128,6 @@ bool VtSheet::event(QEvent* e) {
 }
 
 bool VtSheet::eventFilter(QObject* watched, QEvent* e) {
-    // A body that grew or shrank after the sheet opened (content that loads later)
-    // makes the sheet as tall as it now needs, up to its limit.
     if (watched == bodyBox_ && e->type() == QEvent::LayoutRequest) {
         place();
         updateGeometry();
