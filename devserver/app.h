@@ -60,6 +60,9 @@ public:
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    void serveApi(const httplib::Request& req, httplib::Response& res);
+    // Answers with what the fault says instead of a reply; false when it only delays.
+    bool answerWithFault(const Fault& fault, httplib::Response& res);
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
 
