@@ -167,7 +167,7 @@ bool repaints(MiniLineChart& chart, const std::function<void()>& change) {
     return chart.paintCount() != before;
 }
 
-TEST(MiniLineChart, DrawsAgainOnlyForANewListColourDashOrBaseline) {
+TEST(MiniLineChart, DrawsAgainOnlyForANewListColourWidthDashOrBaseline) {
     auto values = std::make_shared<const std::vector<double>>(std::vector<double>{1, 2, 3});
     MiniLineChart chart({MiniSeries(values, Qt::red, 2)}, 1, Qt::gray, 60);
     chart.resize(120, 60);
@@ -180,6 +180,7 @@ TEST(MiniLineChart, DrawsAgainOnlyForANewListColourDashOrBaseline) {
     EXPECT_TRUE(repaints(chart, [&] { chart.setSeries({MiniSeries(std::vector<double>{1, 2, 3}, Qt::red, 2)}); }));
     EXPECT_TRUE(repaints(chart, [&] { chart.setSeries({MiniSeries(values, Qt::blue, 2)}); }));
     EXPECT_TRUE(repaints(chart, [&] { chart.setSeries({MiniSeries(values, Qt::blue, 2, 3.0)}); }));
+    EXPECT_TRUE(repaints(chart, [&] { chart.setSeries({MiniSeries(values, Qt::blue, 1.2, 3.0)}); }));  // a new width
     EXPECT_TRUE(repaints(chart, [&] { chart.setBaseline(2, Qt::gray); }));
     EXPECT_TRUE(repaints(chart, [&] { chart.setBaseline(kNaN, Qt::gray); }));
     EXPECT_TRUE(repaints(chart, [&] { chart.setBaseline(kNaN, Qt::gray); }));  // NaN never equals itself
