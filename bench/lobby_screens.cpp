@@ -15,7 +15,7 @@
 #include "core/storage/prefs.h"
 #include "core/storage/token_store.h"
 #include "design/modal.h"
-#include "design/refresh_scroll.h"
+#include "design/pull_refresh.h"
 #include "design/theme.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/state/history_feed.h"

@@ -10,12 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vtdev {
 
 class Catalogue;
 class Market;
 class GameStore;
+class UpdateFeed;
 
 struct Options {
     int port = 0;
@@ -46,18 +48,24 @@ public:
     std::unique_ptr<Catalogue> catalogue;
     std::unique_ptr<Market> market;
     std::unique_ptr<GameStore> games;
+    std::unique_ptr<UpdateFeed> updates;  // the self-updater's files below "/vantle/"
 
     Router api;  // paths below "/vt"
     Router dev;  // paths below "/__dev"
 
     // Back to a freshly started server (market data stays: it is derived from the seed).
     void reset();
+    // Run by reset(): route tables that keep state of their own clear it here.
+    std::vector<std::function<void()>> resetHooks;
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    void serveApi(const httplib::Request& req, httplib::Response& res);
+    // Answers with what the fault says instead of a reply; false when it only delays.
+    bool answerWithFault(const Fault& fault, httplib::Response& res);
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
 
@@ -72,5 +80,7 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerLearnRoutes(App& app);
+void registerUpdateRoutes(App& app);
 
 }  // namespace vtdev

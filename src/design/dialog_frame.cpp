@@ -8,7 +8,7 @@
 
 namespace vt {
 
-VtDialogFrame::VtDialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth,
+DialogFrame::DialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth,
                          QWidget* parent)
     : QWidget(parent), maxWidth_(maxWidth) {
     auto* col = new QVBoxLayout(this);
@@ -27,14 +27,14 @@ VtDialogFrame::VtDialogFrame(const QString& title, QWidget* body, std::vector<QW
     }
 }
 
-QSize VtDialogFrame::sizeHint() const {
+QSize DialogFrame::sizeHint() const {
     const int w = std::min(maxWidth_, std::max(320, layout()->sizeHint().width()));
     return QSize(w, heightForWidth(w));
 }
 
-int VtDialogFrame::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+int DialogFrame::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
-void VtDialogFrame::close(QWidget* inside, const QVariant& result) {
+void DialogFrame::close(QWidget* inside, const QVariant& result) {
     if (auto* route = VtModalRoute::of(inside)) route->close(result);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The inside of a small dialog: a title, a body and a row of
-// actions at the bottom right.
+// The inside of a small dialog: a title, a body and a row of actions at the bottom right.
 
 #include <QWidget>
 
@@ -8,10 +7,10 @@
 
 namespace vt {
 
-class VtDialogFrame : public QWidget {
+class DialogFrame : public QWidget {
     Q_OBJECT
 public:
-    VtDialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth = 420,
+    DialogFrame(const QString& title, QWidget* body, std::vector<QWidget*> actions, int maxWidth = 420,
                 QWidget* parent = nullptr);
 
     QSize sizeHint() const override;

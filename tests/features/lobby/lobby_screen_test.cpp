@@ -2,7 +2,7 @@
 // failure of the mode list, the custom-training dialog, pull to refresh, and the holders
 // the lobby shares with the home page.
 
-#include "design/refresh_scroll.h"
+#include "design/pull_refresh.h"
 #include "features/lobby/state/lobby_providers.h"
 #include "features/lobby/ui/custom_train_sheet.h"
 #include "features/lobby/ui/lobby_page.h"
@@ -35,6 +35,9 @@ TEST(LobbyScreen, AGuestSeesTheModesAndStartsOne) {
     ASSERT_TRUE(gridShown(app));
     ASSERT_TRUE(app.waitFor(QStringLiteral("week-card")));
     ASSERT_TRUE(app.waitFor(QStringLiteral("pattern-first_board")));
+    // The lessons that teach a pattern or a task sit on their cards once the links are in.
+    EXPECT_TRUE(app.waitFor(QStringLiteral("pattern-learn-first_board")));
+    EXPECT_TRUE(app.waitFor(QStringLiteral("goal-learn-always_stop")));
     // Guests are never suggested a game, and their recent games and profile are not asked for.
     EXPECT_EQ(app.requests("/vt/api/train/suggestion"), 0);
     EXPECT_EQ(app.requests("/vt/api/train/profile"), 0);

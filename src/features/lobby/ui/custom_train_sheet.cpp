@@ -350,10 +350,10 @@ QCoro::Task<std::optional<CustomTrainResult>> showCustomTrainSheet(QWidget* cont
     start->setObjectName(QStringLiteral("custom-start"));
     start->setStyleFn([](const QWidget* c) { return vtTapTarget(c); });
     body->setStartButton(start);
-    auto* frame = new VtDialogFrame(QStringLiteral("指定训练"), scroll, {cancel, start}, 520);
+    auto* frame = new DialogFrame(QStringLiteral("指定训练"), scroll, {cancel, start}, 520);
     frame->setObjectName(QStringLiteral("custom-train-sheet"));
-    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, QVariant()); });
-    QObject::connect(start, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, true); });
+    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, QVariant()); });
+    QObject::connect(start, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, true); });
     const QVariant r = co_await showVtDialog(context, frame);
     if (!r.isValid() || !r.toBool()) co_return std::nullopt;
     co_return model->result();

@@ -12,7 +12,7 @@
 #include "design/layout.h"
 #include "design/notice.h"
 #include "design/option_chip.h"
-#include "design/refresh_scroll.h"
+#include "design/pull_refresh.h"
 #include "design/rows_view.h"
 #include "design/sheet.h"
 #include "design/skeleton.h"
@@ -157,10 +157,10 @@ QCoro::Task<bool> confirmDialog(QWidget* context, Confirm c) {
     auto* ok = new VtButton(c.ok, VtButtonKind::filled);
     ok->setObjectName(QStringLiteral("record-confirm-%1-ok").arg(c.kind));
     ok->setStyleFn([](const QWidget* w) { return vtTapTarget(w); });
-    auto* frame = new VtDialogFrame(c.title, body, {cancel, ok});
+    auto* frame = new DialogFrame(c.title, body, {cancel, ok});
     frame->setObjectName(QStringLiteral("record-confirm-") + c.kind);
-    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, false); });
-    QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, true); });
+    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, false); });
+    QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, true); });
     const QVariant r = co_await showVtDialog(context, frame);
     co_return r.isValid() && r.toBool();
 }
@@ -238,9 +238,9 @@ void HistoryPage::attach(state::Scope& scope) {
     auto* content = new QWidget;
     body_ = bareColumn(content);
     auto* frame = new VtPageFrame(content, std::numeric_limits<double>::infinity(), Qt::AlignTop | Qt::AlignLeft);
-    scroll_ = new VtRefreshScroll(frame, this);
+    scroll_ = new VtPullRefresh([this] { return controller_->loadFirst(); }, this);
     scroll_->setObjectName(QStringLiteral("history-content"));
-    scroll_->setOnRefresh([this] { return controller_->loadFirst(); });
+    scroll_->setWidget(frame);
     page->addWidget(scroll_, 1);
 
     controller_ = std::make_unique<HistoryFeedController>(scope, [this] { refresh(); });

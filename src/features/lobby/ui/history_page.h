@@ -20,7 +20,7 @@ namespace vt {
 class HistoryFeedController;
 class RecordTile;
 class VtIconButton;
-class VtRefreshScroll;
+class VtPullRefresh;
 class VtRowsView;
 struct SessionRecord;
 
@@ -32,7 +32,7 @@ public:
     ~HistoryPage() override;
 
     HistoryFeedController* controller() const { return controller_.get(); }
-    VtRefreshScroll* scroll() const { return scroll_; }
+    VtPullRefresh* scroll() const { return scroll_; }
     // The tiles shown, in order.
     std::vector<RecordTile*> tiles() const;
 
@@ -58,7 +58,7 @@ private:
 
     state::Scope* scope_ = nullptr;
     std::unique_ptr<HistoryFeedController> controller_;
-    VtRefreshScroll* scroll_ = nullptr;
+    VtPullRefresh* scroll_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     VtIconButton* manage_ = nullptr;
     QWidget* back_ = nullptr;

@@ -13,6 +13,7 @@
 #include "features/lobby/model/lobby_cards.h"
 #include "features/lobby/state/lobby_locations.h"
 #include "features/lobby/state/lobby_providers.h"
+#include "features/learn/api.h"
 #include "features/lobby/ui/lobby_parts.h"
 #include "features/strategy/api.h"
 #include "features/training/state/training_holders.h"
@@ -297,9 +298,35 @@ void StrategyEntryCard::showEvent(QShowEvent* e) {
 
 namespace {
 
-class PatternCard final : public LobbyCard {
+// The lesson that teaches a card's pattern or task: an icon at the card's right edge,
+// 11 px in, over its full height.
+class LessonIconCard : public LobbyCard {
 public:
-    PatternCard(const TrainPattern& p, QWidget* parent) : LobbyCard(parent) {
+    using LobbyCard::LobbyCard;
+
+protected:
+    void placeLesson(const QString& reason, const LearnLessonRef* ref, const QString& key) {
+        if (!ref) return;
+        lesson_ = new LearnRefIcon(reason, *ref, this);
+        lesson_->setObjectName(key);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        LobbyCard::resizeEvent(e);
+        if (lesson_) lesson_->setGeometry(width() - 11 - 22, 0, 22, height());
+    }
+
+private:
+    LearnRefIcon* lesson_ = nullptr;
+};
+
+const LearnLessonRef* lessonOf(const state::Async<LearnLinks>& links, const LearnRefTable LearnLinks::*table, const QString& key) {
+    const LearnLinks* l = links.value && !links.error ? &*links.value : nullptr;
+    return l ? learnRefIn(l->*table, key) : nullptr;
+}
+
+class PatternCard final : public LessonIconCard {
+public:
+    PatternCard(const TrainPattern& p, const LearnLessonRef* lesson, QWidget* parent) : LessonIconCard(parent) {
         setObjectName(QStringLiteral("pattern-") + p.id);
         setTransparentFill(true);
         setToolTip(p.hint);
@@ -336,8 +363,10 @@ public:
             second->addWidget(verdict, 0);
         }
         second->addStretch(1);
+        if (lesson) second->addSpacing(22);
         col->addLayout(second);
         column()->addWidget(inner);
+        placeLesson(QStringLiteral("这个形态"), lesson, QStringLiteral("pattern-learn-") + p.id);
         if (p.trainable && !p.ready) {
             auto* dim = new QGraphicsOpacityEffect(this);
             dim->setOpacity(0.45);
@@ -346,9 +375,9 @@ public:
     }
 };
 
-class GoalCard final : public LobbyCard {
+class GoalCard final : public LessonIconCard {
 public:
-    GoalCard(const TrainGoal& g, bool standing, QWidget* parent) : LobbyCard(parent) {
+    GoalCard(const TrainGoal& g, bool standing, const LearnLessonRef* lesson, QWidget* parent) : LessonIconCard(parent) {
         setObjectName(QStringLiteral("goal-") + g.id);
         setTransparentFill(true);
         setOutline(standing ? VtColor::accent : VtColor::border);
@@ -362,7 +391,9 @@ public:
         auto* title = makeText(g.title, VtTextStyle(12, 600), this, QStringLiteral("goal-title-") + g.id);
         title->setWordWrap(false);
         first->addWidget(title, 1);
+        if (lesson) first->addSpacing(22);
         column()->addLayout(first);
+        placeLesson(QStringLiteral("这个任务"), lesson, QStringLiteral("goal-learn-") + g.id);
         if (standing)
             column()->addWidget(makeText(QStringLiteral("一直在练 · 每局自动带上"), small(VtColor::accent), this,
                                      QStringLiteral("goal-standing-") + g.id));
@@ -377,6 +408,7 @@ PatternRow::PatternRow(state::Scope& scope, std::function<void(const QString&)> 
     setObjectName(QStringLiteral("lobby-pattern-row"));
     new VtFlowLayout(this, 8, 8);
     watch_ = scope_.watch(trainPatternsProvider, [this] { refresh(); });
+    links_ = scope_.watch(learnLinksProvider, [this] { refresh(); });
     refresh();
 }
 
@@ -388,8 +420,9 @@ void PatternRow::refresh() {
         setVisible(false);
         return;
     }
+    const auto links = scope_.read(learnLinksProvider);
     for (const TrainPattern& p : patternsInRowOrder(*list)) {
-        auto* card = new PatternCard(p, this);
+        auto* card = new PatternCard(p, lessonOf(links, &LearnLinks::patterns, p.id), this);
         switch (patternTap(p)) {
         case PatternTap::backtest: card->setAction([this, id = p.id] { backtest_(id); }); break;
         case PatternTap::train: card->setAction([this, id = p.id] { pick_(id); }); break;
@@ -406,6 +439,7 @@ GoalRow::GoalRow(state::Scope& scope, std::function<void(const QString&)> pick, 
     new VtFlowLayout(this, 8, 8);
     goals_ = scope_.watch(trainGoalsProvider, [this] { refresh(); });
     standing_ = scope_.watch(standingGoalProvider, [this] { refresh(); });
+    links_ = scope_.watch(learnLinksProvider, [this] { refresh(); });
     refresh();
 }
 
@@ -420,8 +454,9 @@ void GoalRow::refresh() {
     const auto standing = scope_.read(standingGoalProvider);
     std::optional<QString> standingId;
     if (const auto* s = loaded(standing)) standingId = s->id;
+    const auto links = scope_.read(learnLinksProvider);
     for (const TrainGoal& g : *list) {
-        auto* card = new GoalCard(g, standingId && *standingId == g.id, this);
+        auto* card = new GoalCard(g, standingId && *standingId == g.id, lessonOf(links, &LearnLinks::goals, g.id), this);
         card->setAction([this, id = g.id] { pick_(id); });
         layout()->addWidget(card);
     }

@@ -76,6 +76,7 @@ private:
     std::function<void(const QString&)> pick_;
     std::function<void(const QString&)> backtest_;
     state::Watch watch_;
+    state::Watch links_;
 };
 
 // The tasks a game can carry; the standing one is marked.
@@ -90,6 +91,7 @@ private:
     std::function<void(const QString&)> pick_;
     state::Watch goals_;
     state::Watch standing_;
+    state::Watch links_;
 };
 
 enum class LobbySlot { suggest, week, strategy };

@@ -4,7 +4,7 @@
 #include "app/router/router.h"
 #include "design/async_view.h"
 #include "design/layout.h"
-#include "design/refresh_scroll.h"
+#include "design/pull_refresh.h"
 #include "design/text.h"
 #include "features/lobby/state/lobby_locations.h"
 #include "features/lobby/state/lobby_providers.h"
@@ -110,9 +110,9 @@ void LobbyPage::attach(state::Scope& scope) {
     column_->addSpacing(32);
     column_->addStretch(1);
 
-    scroll_ = new VtRefreshScroll(content, this);
+    scroll_ = new VtPullRefresh([this] { return refreshAll(); }, this);
     scroll_->setObjectName(QStringLiteral("lobby-page-content"));
-    scroll_->setOnRefresh([this] { return refreshAll(); });
+    scroll_->setWidget(content);
     page->addWidget(scroll_, 1);
 
     modes_ = scope.watch(trainModesProvider, [this] { refresh(); });

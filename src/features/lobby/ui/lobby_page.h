@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace vt {
 
 class ModeGrid;
-class VtRefreshScroll;
+class VtPullRefresh;
 
 class LobbyPage : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     explicit LobbyPage(state::Scope* scope = nullptr, QWidget* parent = nullptr);
     ~LobbyPage() override;
 
-    VtRefreshScroll* scroll() const { return scroll_; }
+    VtPullRefresh* scroll() const { return scroll_; }
     ModeGrid* grid() const { return grid_; }
     // Pull to refresh: the catalogue, recent games, suggestion, week and goals again;
     // ends when the new mode list has come (or failed).
@@ -50,7 +50,7 @@ private:
     QWidget* gridHost_ = nullptr;
     QWidget* patternHost_ = nullptr;
     QWidget* goalHost_ = nullptr;
-    VtRefreshScroll* scroll_ = nullptr;
+    VtPullRefresh* scroll_ = nullptr;
     ModeGrid* grid_ = nullptr;
     Cards cards_ = Cards::none;
     GridState gridState_ = GridState::none;

@@ -1,7 +1,6 @@
 #include "features/lobby/ui/top_bar.h"
 
 #include "app/router/router.h"
-#include "app/shell_actions.h"
 #include "app/theme_mode.h"
 #include "core/links/links.h"
 #include "design/icons.h"
@@ -10,6 +9,8 @@
 #include "design/styles.h"
 #include "services/auth_controller.h"
 #include "features/auth/api.h"
+#include "features/community/api.h"
+#include "features/update/api.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@ bool wideWindow(const QWidget* w) { return VtLayout::of(w).width >= kVtWideBreak
 
 QCoro::Task<> runSignOut(state::Scope* scope) { co_await scope->notifier(authControllerProvider).signOut(); }
 QCoro::Task<> runLogin(QWidget* context) { co_await showLoginDialog(context); }
+QCoro::Task<> runCommunity(QWidget* context) { co_await showCommunitySheet(context); }
+QCoro::Task<> runUpdateCheck(QWidget* context) { co_await checkForUpdatesInteractive(context); }
 QCoro::Task<> runTheme(state::Scope* scope, VtThemeMode mode) { co_await scope->notifier(themeModeProvider).set(mode); }
 
 QAction* entry(QMenu* menu, const QString& text, const char* key) {
@@ -59,21 +62,13 @@ void VtMoreMenu::open() {
     menu_ = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:36px;padding:6px 16px;}"));
-    const VtShellActions& shell = vtShellActions();
     QAction* version = menu->addAction(QStringLiteral("版本 %1+%2").arg(QStringLiteral(VT_VERSION)).arg(VT_BUILD_NUMBER));
     version->setEnabled(false);
-    if (shell.checkForUpdates) {
-        connect(entry(menu, QStringLiteral("检查更新"), "more-check-update"), &QAction::triggered, this,
-                [this] { vtShellActions().checkForUpdates(this); });
-    }
+    connect(entry(menu, QStringLiteral("检查更新"), "more-check-update"), &QAction::triggered, this,
+            [this] { runUpdateCheck(this); });
     menu->addSeparator();
     connect(entry(menu, QStringLiteral("岚序数据 · 行情/资金/选股"), "more-quant"), &QAction::triggered, this,
             [this] { openQuantSite(this); });
-    if (shell.glossary) {
-        connect(entry(menu, QStringLiteral("名词解释 · 双盲/量比/预热段…"), "more-glossary"), &QAction::triggered, this, [this] {
-            if (isVisible()) vtShellActions().glossary(this);
-        });
-    }
     menu->addSeparator();
     if (scope_.read(authControllerProvider).status == AuthStatus::authenticated) {
         connect(entry(menu, QStringLiteral("退出登录"), "more-logout"), &QAction::triggered, this,
@@ -90,8 +85,6 @@ VtTopBarActions::VtTopBarActions(state::Scope& scope, bool backtest, QWidget* pa
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const VtShellActions& shell = vtShellActions();
-
     auto* quant = new VtButton(QStringLiteral("岚序数据 ↗"), VtButtonKind::text, this);
     quant->setObjectName(QStringLiteral("lobby-quant"));
     quant->setGlyph(icons::waves);
@@ -100,22 +93,11 @@ VtTopBarActions::VtTopBarActions(state::Scope& scope, bool backtest, QWidget* pa
     row->addWidget(quant);
     quant_ = quant;
 
-    if (shell.glossary) {
-        auto* glossary = new VtButton(QStringLiteral("名词"), VtButtonKind::text, this);
-        glossary->setObjectName(QStringLiteral("topbar-glossary"));
-        glossary->setGlyph(icons::helpOutline);
-        glossary->setStyleFn([](const QWidget* c) { return vtTertiaryButton(c); });
-        connect(glossary, &QAbstractButton::clicked, this, [this] { vtShellActions().glossary(this); });
-        row->addWidget(glossary);
-        glossary_ = glossary;
-    }
-    if (shell.community) {
-        auto* community = new VtIconButton(icons::groups, QStringLiteral("加群"), this);
-        community->setObjectName(QStringLiteral("lobby-community"));
-        community->setIconSize(20);
-        connect(community, &QAbstractButton::clicked, this, [this] { vtShellActions().community(this); });
-        row->addWidget(community);
-    }
+    auto* community = new VtIconButton(icons::groups, QStringLiteral("加群"), this);
+    community->setObjectName(QStringLiteral("lobby-community"));
+    community->setIconSize(20);
+    connect(community, &QAbstractButton::clicked, this, [this] { runCommunity(this); });
+    row->addWidget(community);
     if (backtest) {
         auto* lab = new VtIconButton(icons::science, QStringLiteral("形态回测"), this);
         lab->setObjectName(QStringLiteral("lobby-backtest"));
@@ -163,7 +145,6 @@ void VtTopBarActions::refresh() {
     theme_->setAccessibleName(tip);
     const bool wide = wideWindow(this);
     quant_->setVisible(wide);
-    if (glossary_) glossary_->setVisible(wide);
 }
 
 state::Watch listenLoginExpired(QWidget* screen, state::Scope& scope) {

@@ -34,7 +34,7 @@ private:
     QPointer<QMenu> menu_;
 };
 
-// The actions, in the bar's order: web site and glossary (on windows at least 600 wide),
+// The actions, in the bar's order: the web site (on windows at least 600 wide),
 // community, back-test (when asked for), theme, the more menu and an 8 px gap.
 class VtTopBarActions : public QWidget {
     Q_OBJECT
@@ -50,7 +50,6 @@ private:
 
     state::Scope& scope_;
     QWidget* quant_;
-    QWidget* glossary_ = nullptr;
     VtIconButton* theme_;
     QPointer<QWidget> window_;
     state::Watch mode_;

@@ -34,10 +34,10 @@ QCoro::Task<bool> confirmSettleEarly(QWidget* context, int barsLeft) {
     cancel->setObjectName(QStringLiteral("settle-early-cancel"));
     auto* confirm = new VtButton(QStringLiteral("结算"), VtButtonKind::filled);
     confirm->setObjectName(QStringLiteral("settle-early-confirm"));
-    auto* frame = new VtDialogFrame(QStringLiteral("现在结算？"), body, {cancel, confirm});
+    auto* frame = new DialogFrame(QStringLiteral("现在结算？"), body, {cancel, confirm});
     frame->setObjectName(QStringLiteral("settle-early-dialog"));
-    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, false); });
-    QObject::connect(confirm, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, true); });
+    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, false); });
+    QObject::connect(confirm, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, true); });
     const QVariant answer = co_await showVtDialog(context, frame);
     co_return answer.isValid() && answer.toBool();
 }

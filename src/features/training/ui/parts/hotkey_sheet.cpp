@@ -47,9 +47,9 @@ QWidget* hotkeyRows() {
 QCoro::Task<> showHotkeySheet(QWidget* context) {
     auto* ok = new VtButton(QStringLiteral("知道了"), VtButtonKind::text);
     ok->setObjectName(QStringLiteral("hotkey-sheet-ok"));
-    auto* frame = new VtDialogFrame(QStringLiteral("快捷键"), hotkeyRows(), {ok}, 360);
+    auto* frame = new DialogFrame(QStringLiteral("快捷键"), hotkeyRows(), {ok}, 360);
     frame->setObjectName(QStringLiteral("hotkey-sheet"));
-    QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, true); });
+    QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, true); });
     co_await showVtDialog(context, frame);
 }
 

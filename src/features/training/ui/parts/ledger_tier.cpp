@@ -93,10 +93,10 @@ QCoro::Task<std::optional<BracketChoice>> showBracketSheet(QWidget* context, Ses
     auto* cancel = new VtButton(QStringLiteral("取消"), VtButtonKind::text);
     auto* ok = new VtButton(QStringLiteral("确定"), VtButtonKind::filled);
     ok->setObjectName(QStringLiteral("bracket-ok"));
-    auto* frame = new VtDialogFrame(QStringLiteral("止盈 / 止损"), body, {clear, cancel, ok}, 380);
+    auto* frame = new DialogFrame(QStringLiteral("止盈 / 止损"), body, {clear, cancel, ok}, 380);
     frame->setObjectName(QStringLiteral("bracket-dialog"));
-    QObject::connect(clear, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, QStringLiteral("clear")); });
-    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { VtDialogFrame::close(frame, QVariant()); });
+    QObject::connect(clear, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, QStringLiteral("clear")); });
+    QObject::connect(cancel, &QAbstractButton::clicked, frame, [frame] { DialogFrame::close(frame, QVariant()); });
     QObject::connect(ok, &QAbstractButton::clicked, frame, [frame, tp, sl, error] {
         bool badTp = false;
         bool badSl = false;
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<BracketChoice>> showBracketSheet(QWidget* context, Ses
             error->show();
             return;
         }
-        VtDialogFrame::close(frame, QVariantList{stop ? QVariant(*stop) : QVariant(), take ? QVariant(*take) : QVariant()});
+        DialogFrame::close(frame, QVariantList{stop ? QVariant(*stop) : QVariant(), take ? QVariant(*take) : QVariant()});
     });
     const QVariant r = co_await showVtDialog(context, frame);
     if (!r.isValid()) co_return std::nullopt;
