@@ -167,9 +167,10 @@ struct Cached {
 };
 
 std::vector<double> g_lobbyMs;
+Cached* g_cached = nullptr;
 
 void BM_LobbyFirstFrame(benchmark::State& state) {
-    static Cached cached;
+    Cached& cached = *g_cached;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -292,7 +293,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 
     benchmark::RegisterBenchmark("LobbyFirstFrame/cached", BM_LobbyFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // Gone before the application object is.
+        Cached cached;
+        g_cached = &cached;
+        benchmark::RunSpecifiedBenchmarks();
+        g_cached = nullptr;
+    }
     report("lobby: cached replies -> first painted frame", g_lobbyMs);
 
     Server server;
