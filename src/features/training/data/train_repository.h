@@ -34,6 +34,10 @@ struct TrainPattern;
 struct TrainReason;
 struct TrainSuggestion;
 struct TrainWeek;
+struct TierStatus;
+struct AchievementBook;
+struct Leaderboard;
+struct WalletSummary;
 struct StrategyBook;
 struct StrategyExamples;
 struct StrategyPractice;
@@ -119,6 +123,11 @@ public:
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
     QCoro::Task<TrainProfile> profile() const;
+    QCoro::Task<TierStatus> tier() const;
+    QCoro::Task<AchievementBook> achievements() const;
+    QCoro::Task<Leaderboard> leaderboard() const;
+    // The last kWalletLimit entries; a ledger that cannot be read throws WalletParseException.
+    QCoro::Task<WalletSummary> wallet() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
