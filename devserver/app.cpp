@@ -41,6 +41,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerTrainRoutes(*this);
     registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
+    registerCrowdRoutes(*this);
 }
 
 App::~App() = default;

@@ -25,6 +25,7 @@ struct Options {
     std::string dataDir;
     bool verbose = false;
     int historyEnd = 0;  // yyyymmdd; 0: yesterday
+    int crowd = 0;       // other players who play a few games at start (and after a reset)
 };
 
 class App {
@@ -82,5 +83,6 @@ void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
 void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
+void registerCrowdRoutes(App& app);
 
 }  // namespace vtdev

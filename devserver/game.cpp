@@ -1037,6 +1037,7 @@ void GameStore::score(Game& g, bool signedIn) {
             if (it == metrics.end() || it->second < node.value("need", 1)) continue;
             if (std::find(me.achievements.begin(), me.achievements.end(), key) != me.achievements.end()) continue;
             me.achievements.push_back(key);
+            me.earned[key] = Player::Earned{g.id, g.finishedAt};
             g.newAchievements.push_back(json{{"icon", series.value("icon", "")}, {"title", node.value("title", "")}});
         }
     }
