@@ -65,6 +65,16 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t militaryTech = 0xEA3F;
+inline constexpr char32_t shield = 0xE9E0;
+inline constexpr char32_t radioChecked = 0xE837;
+inline constexpr char32_t radioUnchecked = 0xE836;
+inline constexpr char32_t leaderboard = 0xF20C;
+inline constexpr char32_t emojiEvents = 0xEA23;
+inline constexpr char32_t localFire = 0xEF55;
+inline constexpr char32_t playCircleOutline = 0xE039;
+inline constexpr char32_t today = 0xE8DF;
+inline constexpr char32_t swapVert = 0xE8D5;
 
 }  // namespace vt::icons
 
