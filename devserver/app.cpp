@@ -76,6 +76,9 @@ void App::install(HttpServer& server) {
     server.Delete(".*", handler);
     server.Options(".*", handler);
     server.set_payload_max_length(1 << 20);
+    // An idle keep-alive connection holds its worker for up to five seconds, and a page
+    // of the app opens a dozen at once: with too few workers a test's next call waits.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     if (options_.verbose) {
         server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);

@@ -1023,8 +1023,10 @@ void GameStore::score(Game& g, bool signedIn) {
 
     if (signedIn) {
         const int delta = 3 + (ret > hold ? 2 : 0);
+        const int before = me.wallet;
         me.wallet += delta;
-        me.walletLog.push_back(json{{"delta", delta}, {"biz_type", "game"}, {"biz_id", g.id}, {"at", isoTime(g.finishedAt)},
+        me.walletLog.push_back(json{{"delta", delta}, {"biz_type", "settle"}, {"biz_id", g.id}, {"at", isoTime(g.finishedAt)},
+                                    {"before", before}, {"after", me.wallet},
                                     {"label", ret > hold ? "打完一局 · 跑赢一直拿着" : "打完一局"}});
         g.walletChange = json{{"delta", delta}, {"balance", me.wallet}};
     }

@@ -459,7 +459,9 @@ json GameStore::leaderboard(const std::string& owner) {
     const Row mine = byOwner.count(owner) ? byOwner[owner] : Row{};
     return json{{"window_days", 30}, {"min_games", kMinGames}, {"rows", list}, {"total", int(rows.size())},
                 {"note", "近 30 天、至少 5 局计分局的玩家"},
-                {"me", {{"rank", myRank}, {"games", mine.games}, {"net_wins", mine.net}, {"min_games", kMinGames}}}};
+                // Only accounts are ranked; a guest has no standing of its own.
+                {"me", owner.rfind("u:", 0) == 0 ? json{{"rank", myRank}, {"games", mine.games}, {"net_wins", mine.net}, {"min_games", kMinGames}}
+                                                 : json()}};
 }
 
 // ---- strategies ----------------------------------------------------------
