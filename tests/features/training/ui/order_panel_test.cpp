@@ -95,7 +95,8 @@ TEST(OrderPanel, SectionOrder) {
 
 TEST(OrderPanel, OrderButtonsFollowThePosition) {
     SessionView flat = game(0, 0, 1000);
-    SessionView boughtToday = game(300, 0, 0);
+    SessionView boughtToday = game(300, 0, 1000);
+    SessionView noCash = game(300, 300, 0);
     SessionView shortPos = game(-200, 0, 1000);
     shortPos.allowShort = true;
     shortPos.tPlusOne = false;
@@ -111,6 +112,7 @@ TEST(OrderPanel, OrderButtonsFollowThePosition) {
     } cases[] = {
         {"flat", flat, false, true, false, "卖出", false, false},
         {"bought today under T+1: more may be bought", boughtToday, false, true, false, "卖出", false, false},
+        {"the server says nothing can be bought", noCash, false, false, true, "卖出", false, false},
         {"short", shortPos, false, false, true, "平空", true, true},
         {"at the last bar", atEnd, false, false, false, "卖出", false, false},
         {"busy", flat, true, false, false, "卖出", false, false},
