@@ -122,7 +122,9 @@ QCoro::Task<> sendBracket(state::Scope* scope, std::optional<double> stopLoss, s
 }
 
 QCoro::Task<> editAndApply(QPointer<LedgerTier> tier, state::Scope* scope, SessionView view, bool* editing) {
-    co_await showBracketSheet(tier, std::move(view), [scope](BracketChoice c) { return applyBracket(scope, c); });
+    // Named before it is awaited: a temporary argument of an awaited call may be destroyed twice.
+    BracketApply apply = [scope](BracketChoice c) { return applyBracket(scope, c); };
+    co_await showBracketSheet(tier, std::move(view), std::move(apply));
     if (tier) *editing = false;
 }
 

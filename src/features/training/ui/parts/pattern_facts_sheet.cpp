@@ -77,7 +77,8 @@ void PatternFactsBody::refreshLink() {
 }
 
 QCoro::Task<> showPatternFactsSheet(QWidget* context, PatternFacts facts, QString name, std::optional<QString> patternId) {
-    co_await showVtSheet(context, [facts = std::move(facts), name = std::move(name), patternId = std::move(patternId)] {
+    // Named before it is awaited: a temporary argument of an awaited call may be destroyed twice.
+    std::function<QWidget*()> build = [facts = std::move(facts), name = std::move(name), patternId = std::move(patternId)] {
         auto* footer = new QWidget;
         auto* fl = new QHBoxLayout(footer);
         fl->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +92,8 @@ QCoro::Task<> showPatternFactsSheet(QWidget* context, PatternFacts facts, QStrin
             if (auto* route = VtModalRoute::of(sheet)) route->close();
         });
         return sheet;
-    });
+    };
+    co_await showVtSheet(context, std::move(build));
 }
 
 }  // namespace vt
