@@ -5,7 +5,7 @@
 #include "design/sheet.h"
 #include "design/text.h"
 #include "features/training/state/session_controller.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 
 #include <QFont>
 #include <QHBoxLayout>
