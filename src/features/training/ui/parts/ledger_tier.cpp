@@ -362,10 +362,10 @@ BracketRow::BracketRow(QWidget* parent) : VtStatefulButton(parent) {
     auto* title = new VtText(QStringLiteral("止盈止损"), VtTextStyle(13, 500), this);
     title->setWordWrap(false);
     row->addWidget(title, 0, Qt::AlignVCenter);
-    hint_ = new VtText(QString(), VtTextStyle(12, 400, VtColor::textMuted), this);
+    row->setSpacing(6);
+    hint_ = new FitLine({}, Qt::AlignLeft, this);
     hint_->setObjectName(QStringLiteral("bracket-row-hint"));
-    hint_->setWordWrap(false);
-    hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(hint_, 1, Qt::AlignVCenter);
     values_ = new FitLine({}, Qt::AlignLeft, this);
     values_->setObjectName(QStringLiteral("bracket-row-values"));
@@ -377,7 +377,8 @@ BracketRow::BracketRow(QWidget* parent) : VtStatefulButton(parent) {
         VtButtonStyle s;
         const bool narrow = VtLayout::of(c).narrow;
         s.minHeight = narrow ? 44 : 28;
-        s.padding = QMarginsF(8, narrow ? 8 : 2, 8, narrow ? 8 : 2);
+        s.padding = QMarginsF(6, narrow ? 8 : 2, 6, narrow ? 8 : 2);
+        s.textStyle = VtTextStyle(12, 600);
         return s;
     });
     adopt_->hide();
@@ -396,7 +397,7 @@ void BracketRow::setView(const SessionView& view, bool locked) {
     locked_ = locked;
     const BracketRowText t = bracketRowText(view);
     if (t.hint) {
-        hint_->setText(*t.hint);
+        hint_->setText(*t.hint, VtTextStyle(12, 400, VtColor::textMuted));
     } else {
         const VtTextStyle label(12, 400, VtColor::textMuted);
         const VtTextStyle tabular = VtTextStyle(13, 600).withTabular();
@@ -489,6 +490,17 @@ void LedgerTier::setView(const SessionView& v, bool busy, bool locked) {
     fillsFold_->setLabel(fillsFoldLabel(static_cast<int>(v.fills.size())));
     fills_->setFills(v.fills);
     bracket_->setView(v, locked);
+}
+
+void LedgerTier::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // Tap targets are a finger high in a narrow window only.
+    const bool narrow = VtLayout::of(this).narrow;
+    if (narrow == narrow_) return;
+    narrow_ = narrow;
+    fills_->footer()->updateGeometry();
+    bracket_->adoptButton()->updateGeometry();
+    bracket_->updateGeometry();
 }
 
 void LedgerTier::editBrackets() {

@@ -130,7 +130,7 @@ protected:
 
 private:
     bool locked_ = false;
-    VtText* hint_;
+    FitLine* hint_;
     FitLine* values_;
     VtButton* adopt_;
 };
@@ -153,6 +153,9 @@ public:
     PlaybackRow* playbackRow() const { return playbackRow_; }
     BracketRow* bracketRow() const { return bracket_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void editBrackets();
     void adoptSuggestion();
@@ -170,6 +173,7 @@ private:
     PlaybackRow* playbackRow_;
     BracketRow* bracket_;
     bool editing_ = false;
+    bool narrow_ = false;
 };
 
 }  // namespace vt

@@ -130,7 +130,17 @@ QSize ReasonRow::sizeHint() const { return QSize(240, heightForWidth(240)); }
 
 QSize ReasonRow::minimumSizeHint() const { return QSize(0, heightForWidth(std::max(width(), 240))); }
 
-void ReasonRow::resizeEvent(QResizeEvent*) { place(); }
+void ReasonRow::resizeEvent(QResizeEvent*) {
+    // The chips grow to a finger's height when the window turns narrow, and back.
+    const bool narrow = VtLayout::of(this).narrow;
+    if (narrow != narrow_) {
+        narrow_ = narrow;
+        for (ReasonChip* chip : chips()) chip->updateGeometry();
+        flow_->invalidate();
+        updateGeometry();
+    }
+    place();
+}
 
 void ReasonRow::place() {
     if (shown_.empty()) return;

@@ -68,6 +68,7 @@ private:
     Toggle onToggle_;
     std::vector<TrainReason> shown_;
     bool placeholder_ = false;
+    bool narrow_ = false;
     VtText* prompt_;
     QWidget* chipsBox_;
     VtFlowLayout* flow_;

@@ -241,6 +241,7 @@ TrainingHeader::Shown TrainingHeader::shownFor(const SessionView* v) const {
         s.prev = v->prev;
         s.daily = v->daily;
     }
+    s.narrow = VtLayout::of(this).narrow;
     s.goalLines = measureGoalLines();
     return s;
 }

@@ -98,6 +98,7 @@ private:
         std::optional<bool> goalOnTrack;
         std::optional<TrainPrev> prev;
         bool daily = false;
+        bool narrow = false;  // tap targets are a finger high
         int goalLines = 0;
         bool operator==(const Shown&) const = default;
     };
