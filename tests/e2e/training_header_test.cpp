@@ -11,6 +11,7 @@
 #include "app_fixture.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,22 @@ TEST(TrainingHeader, TheStripClosesByItsButtonAndIsNotOfferedAgain) {
     startGame(again);
     test::drainEvents();
     EXPECT_EQ(again.page()->body()->howToPlayStrip(), nullptr);
+}
+
+TEST(TrainingHeader, ALowWindowKeepsTheOrderPartInView) {
+    App app(kShape);
+    startGame(app);
+    TrainingBody* body = app.page()->body();
+    // Lower than the desktop window ever goes: the chart gives way, the order part keeps its room.
+    for (const int h : {800, 420, 300}) {
+        app.window.resize(600, h);
+        test::drainEvents();
+        const QWidget* order = body->findChild<QWidget*>(QStringLiteral("order-column"));
+        EXPECT_GE(order->height(), 138) << h;
+        EXPECT_GE(body->chartPanel()->height(), 0) << h;
+        EXPECT_LE(order->geometry().bottom(), body->height()) << h;
+        EXPECT_LE(body->chartPanel()->geometry().bottom(), order->geometry().top()) << h;
+    }
 }
 
 }  // namespace
