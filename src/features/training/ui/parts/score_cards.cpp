@@ -3,7 +3,7 @@
 #include "design/measure.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/reveal_texts.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
-// The inside of the training screen's small dialogs: a title, a body and a row of
-// actions at the bottom right.
+// The inside of small dialogs: a title, a body and a row of actions at the bottom
+// right.
 
 #include <QWidget>
 
