@@ -6,7 +6,7 @@
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/strategy/model/strategy_texts.h"
-#include "features/strategy/ui/strategy_picker_sheet.h"
+#include "features/strategy/api.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/state/training_providers.h"
