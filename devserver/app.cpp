@@ -37,6 +37,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerStrategyRoutes(*this);
 }
 
 App::~App() = default;

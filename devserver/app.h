@@ -72,5 +72,6 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerStrategyRoutes(App& app);
 
 }  // namespace vtdev
