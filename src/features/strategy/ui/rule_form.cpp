@@ -122,6 +122,8 @@ SpecOptionCard::SpecOptionCard(SpecOptionCardArgs a, QWidget* parent) : VtStatef
     auto* description = passive(new VtText(a.description, VtTextStyle(12, 400, VtColor::textSubtle), this));
     description->setMaxLines(3);
     col->addWidget(description);
+    // Cards in a row share the tallest one's height; the extra room goes below.
+    col->addStretch(1);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -263,9 +265,11 @@ SpecPctRow::SpecPctRow(const QString& label, const QString& hint, std::function<
     field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(field_, 1);
     col->addLayout(row);
-    auto* note = new VtText(hint, VtTextStyle(12, 400, VtColor::textSubtle), this);
-    note->setContentsMargins(scaled(this, kLabelWidth), 0, 0, 0);
-    col->addWidget(note);
+    auto* under = new QHBoxLayout;
+    under->setSpacing(0);
+    under->addSpacing(scaled(this, kLabelWidth));
+    under->addWidget(new VtText(hint, VtTextStyle(12, 400, VtColor::textSubtle), this), 1);
+    col->addLayout(under);
     connect(field_, &QLineEdit::textChanged, this, [onChanged = std::move(onChanged)](const QString& t) {
         if (onChanged) onChanged(readSpecPct(t));
     });

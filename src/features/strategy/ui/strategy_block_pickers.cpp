@@ -34,7 +34,12 @@ void addPresets(QVBoxLayout* col, QWidget* owner, const std::vector<BlockPreset>
         l->setSpacing(0);
         auto* head = new VtText(lead, VtTextStyle(12, 400, VtColor::textMuted), line);
         head->setWordWrap(false);
-        l->addWidget(head, 0, Qt::AlignTop);
+        // On the first line's baseline: the lead is set smaller than the text after it.
+        auto* leadBox = new QVBoxLayout;
+        leadBox->setContentsMargins(0, 2, 0, 0);
+        leadBox->addWidget(head);
+        leadBox->addStretch(1);
+        l->addLayout(leadBox);
         l->addWidget(new VtText(presets[static_cast<std::size_t>(preset)].text, VtTextStyle(14), line), 1);
         col->addWidget(line);
     }

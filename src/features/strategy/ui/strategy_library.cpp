@@ -46,7 +46,13 @@ protected:
 // The whole card is one tap target; its buttons take their own taps.
 class TapArea final : public VtStatefulButton {
 public:
-    explicit TapArea(QWidget* parent) : VtStatefulButton(parent) { setFocusPolicy(Qt::TabFocus); }
+    explicit TapArea(QWidget* parent) : VtStatefulButton(parent) {
+        setFocusPolicy(Qt::TabFocus);
+        // A button is fixed to its hint by default; the card's text wraps to its width.
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
     QSize sizeHint() const override { return layout()->totalSizeHint(); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }

@@ -25,6 +25,9 @@ public:
     PickRow(const TrainStrategy& s, std::optional<int> minN, QWidget* parent) : VtStatefulButton(parent) {
         setObjectName(QStringLiteral("pick-strategy-") + s.id);
         setFocusPolicy(Qt::TabFocus);
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(12, 12, 12, 12);
         col->setSpacing(4);
