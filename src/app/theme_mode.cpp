@@ -1,6 +1,6 @@
 #include "app/theme_mode.h"
 
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

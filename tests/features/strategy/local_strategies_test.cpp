@@ -1,9 +1,9 @@
 // Strategies kept in this run: the list rules, the merge with the server's book, the
 // same-as-built-in comparison, and the holder's life across sign-ins.
 
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "core/storage/token_store.h"
-#include "features/auth/state/auth_controller.h"
+#include "services/auth_controller.h"
 #include "features/strategy/model/local_strategies.h"
 #include "features/strategy/state/local_strategies.h"
 #include "reading.h"

@@ -1,6 +1,6 @@
 #include "features/strategy/state/local_strategies.h"
 
-#include "features/auth/state/auth_controller.h"
+#include "services/auth_controller.h"
 #include "features/strategy/model/local_strategies.h"
 
 namespace vt {
