@@ -21,7 +21,10 @@ QCoro::Task<bool> editStrategy(QWidget* context, TrainStrategy strategy, Strateg
     if (!scope) co_return false;
     const QString id = strategy.id;
     StrategySaveFn save = [scope, id, onError](StrategyDraft draft) { return sendChange(scope, id, onError, std::move(draft)); };
-    const auto saved = co_await showStrategySpecSheet(context, std::move(strategy), std::nullopt, std::move(save));
+    // Built before the wait: a converted temporary inside co_await is freed twice by this compiler.
+    std::optional<TrainStrategy> editing = std::move(strategy);
+    std::optional<TrainStrategy> tmpl;
+    const auto saved = co_await showStrategySpecSheet(context, std::move(editing), std::move(tmpl), std::move(save));
     co_return saved.has_value();
 }
 

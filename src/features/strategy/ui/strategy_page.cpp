@@ -180,8 +180,11 @@ QCoro::Task<> StrategyPage::create(TrainStrategy* tmpl) {
         if (self) self->toast(m);
     };
     StrategySaveFn save = [scope, id, onError](StrategyDraft draft) { return sendNew(scope, id, onError, std::move(draft)); };
+    // Every argument is built before the wait: a converted temporary inside co_await is
+    // freed twice by this compiler.
+    std::optional<TrainStrategy> editing;
     std::optional<TrainStrategy> seed = tmpl ? std::optional<TrainStrategy>(*tmpl) : std::nullopt;
-    co_await showStrategySpecSheet(this, std::nullopt, std::move(seed), std::move(save));
+    co_await showStrategySpecSheet(this, std::move(editing), std::move(seed), std::move(save));
     if (!self) co_return;
     if (fromBar) {
         newBusy_ = false;
@@ -196,9 +199,10 @@ QCoro::Task<> StrategyPage::edit(TrainStrategy strategy) {
     if (!scope_ || busy_) co_return;
     QPointer<StrategyPage> self(this);
     setBusy(true);
-    co_await editStrategy(this, std::move(strategy), [self](const QString& m) {
+    StrategyErrorFn onError = [self](const QString& m) {
         if (self) self->toast(m);
-    });
+    };
+    co_await editStrategy(this, std::move(strategy), std::move(onError));
     if (self) self->setBusy(false);
 }
 
@@ -208,9 +212,10 @@ QCoro::Task<> StrategyPage::archive(TrainStrategy strategy) {
     const bool yes = co_await confirmArchive(this, strategy.name);
     if (!self || !yes || busy_) co_return;
     setBusy(true);
-    const bool done = co_await archiveStrategy(*scope_, strategy.id, [self](const QString& m) {
+    StrategyErrorFn onError = [self](const QString& m) {
         if (self) self->toast(m);
-    });
+    };
+    const bool done = co_await archiveStrategy(*scope_, strategy.id, std::move(onError));
     if (!self) co_return;
     setBusy(false);
     if (done) toast(QStringLiteral("已归档 · ") + strategy.name);
