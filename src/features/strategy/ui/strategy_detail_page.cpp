@@ -108,7 +108,10 @@ QWidget* playbookSections(const std::vector<StrategyPlaybookSection>& sections) 
             auto* row = new QHBoxLayout;
             row->setContentsMargins(0, 2, 0, 0);
             row->setSpacing(8);
-            row->addWidget(text(QStringLiteral("·"), VtTextStyle(14, 400, VtColor::textSubtle)), 0, Qt::AlignTop);
+            auto* dot = text(QStringLiteral("·"), VtTextStyle(14, 400, VtColor::textSubtle));
+            dot->setWordWrap(false);
+            dot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            row->addWidget(dot, 0, Qt::AlignTop);
             row->addWidget(text(item, bodyText()), 1);
             colOf(w)->addLayout(row);
         }
