@@ -19,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
+
 using namespace vt;
 
 namespace {
@@ -56,11 +59,11 @@ struct Holders {
     std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
     QWidget window;
 
-    Holders() {
+    explicit Holders(int count) {
         VtThemeHost::instance().install(VtThemeBuilder::light());
         scope->overrideWith(prefsProvider, std::make_shared<Prefs>(QVariantMap{}));
         scope->overrideWith(tokenStoreProvider, std::make_shared<TokenStore>());
-        scope->overrideWith(strategyBookProvider, book(200));
+        scope->overrideWith(strategyBookProvider, book(count));
         (void)scope->read(strategyBookProvider);
         auto* l = new QVBoxLayout(&window);
         l->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +74,10 @@ struct Holders {
 };
 
 void BM_LibraryFirstFrame(benchmark::State& state) {
-    static Holders h;
+    static std::map<int, std::unique_ptr<Holders>> all;
+    auto& kept = all[int(state.range(0))];
+    if (!kept) kept = std::make_unique<Holders>(int(state.range(0)));
+    Holders& h = *kept;
     QImage frame(kSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto* page = new StrategyPage(h.scope.get());
@@ -90,7 +96,8 @@ void BM_LibraryFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LibraryFirstFrame)->Unit(benchmark::kMillisecond);
+// 0: the page around an empty book, for comparison.
+BENCHMARK(BM_LibraryFirstFrame)->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,13 +19,14 @@ std::vector<TrainStrategy> forgetStrategy(std::vector<TrainStrategy> list, const
 }
 
 StrategyBook bookWithLocalStrategies(const StrategyBook* book, const std::vector<TrainStrategy>& locals) {
-    StrategyBook out;
+    return bookWithLocalStrategies(book ? StrategyBook(*book) : StrategyBook{}, locals);
+}
+
+StrategyBook bookWithLocalStrategies(StrategyBook&& book, const std::vector<TrainStrategy>& locals) {
+    StrategyBook out = std::move(book);
+    if (locals.empty()) return out;
     QSet<QString> ids;
-    if (book) {
-        out.items = book->items;
-        out.strategyMinN = book->strategyMinN;
-        for (const TrainStrategy& s : book->items) ids.insert(s.id);
-    }
+    for (const TrainStrategy& s : out.items) ids.insert(s.id);
     for (const TrainStrategy& s : locals)
         if (!s.isBuiltin() && !ids.contains(s.id)) out.items.push_back(s);
     return out;

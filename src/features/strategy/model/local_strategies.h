@@ -19,6 +19,8 @@ std::vector<TrainStrategy> forgetStrategy(std::vector<TrainStrategy> list, const
 
 // The book's items, then each local strategy that is not built-in and not in the book.
 StrategyBook bookWithLocalStrategies(const StrategyBook* book, const std::vector<TrainStrategy>& locals);
+// The same, taking over the book's items.
+StrategyBook bookWithLocalStrategies(StrategyBook&& book, const std::vector<TrainStrategy>& locals);
 
 // The name of the first built-in strategy whose rules, written as JSON, equal the
 // player's strategy's; none for a built-in strategy or one without rules.

@@ -1,7 +1,6 @@
 #include "features/strategy/ui/strategy_library.h"
 
 #include "design/button.h"
-#include "design/flow_layout.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "design/tile_grid.h"
@@ -12,58 +11,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <memory>
+
 namespace vt {
 
 namespace {
 
-VtText* passive(VtText* t, const QString& key = {}) {
-    t->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (!key.isEmpty()) t->setObjectName(key);
-    return t;
-}
-
-// The small bordered "内置" / "我的" badge.
-class Badge final : public QWidget {
-public:
-    Badge(const QString& text, QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* l = new QHBoxLayout(this);
-        l->setContentsMargins(6, 1, 6, 1);
-        auto* t = new VtText(text, VtTextStyle(11, 400, VtColor::textSubtle), this);
-        t->setWordWrap(false);
-        l->addWidget(t);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        vtPaintDecoration(p, QRectF(rect()),
-                          VtDecoration{Qt::transparent, VtSide{1, vtPalette(this).border}, vtOf(this).brSm()});
-    }
-};
-
-// The whole card is one tap target; its buttons take their own taps.
-class TapArea final : public VtStatefulButton {
-public:
-    explicit TapArea(QWidget* parent) : VtStatefulButton(parent) {
-        setFocusPolicy(Qt::TabFocus);
-        // A button is fixed to its hint by default; the card's text wraps to its width.
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    QSize sizeHint() const override { return layout()->totalSizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintOverlay(p, QRectF(rect()), vtOf(this).brMd(), *vtThemeData(this).textButton.overlay);
-    }
-};
+constexpr int kPad = 12;
+constexpr int kGap = 4;
 
 VtButton* tileButton(const QString& label, const QString& key, bool tonal, QWidget* parent) {
     auto* b = new VtButton(label, tonal ? VtButtonKind::filled : VtButtonKind::text, parent);
@@ -77,13 +33,12 @@ VtButton* tileButton(const QString& label, const QString& key, bool tonal, QWidg
 }
 
 QWidget* group(const QString& title, const QString& subtitle, const QString& emptyText, const QString& emptyKey,
-               const std::vector<StrategyTile*>& tiles, QWidget* parent) {
+               std::vector<std::function<QWidget*()>> tiles, QWidget* parent, VtLazyTileGrid** grid) {
     auto* g = new QWidget(parent);
     auto* col = new QVBoxLayout(g);
     col->setContentsMargins(0, 24, 0, 0);
     col->setSpacing(0);
-    auto* head = new VtText(title, vtThemeData(g).textTheme.titleMedium, g);
-    col->addWidget(head);
+    col->addWidget(new VtText(title, vtThemeData(g).textTheme.titleMedium, g));
     col->addSpacing(2);
     col->addWidget(new VtText(subtitle, VtTextStyle(12, 400, VtColor::textSubtle), g));
     col->addSpacing(8);
@@ -91,82 +46,196 @@ QWidget* group(const QString& title, const QString& subtitle, const QString& emp
         auto* empty = new VtText(emptyText, VtTextStyle(14, 400, VtColor::textMuted), g);
         empty->setObjectName(emptyKey);
         col->addWidget(empty);
+        *grid = nullptr;
     } else {
-        auto* grid = new VtTileGrid(260, 460, 5, 12, g);
-        for (StrategyTile* t : tiles) grid->addTile(t);
-        col->addWidget(grid);
+        const int count = static_cast<int>(tiles.size());
+        *grid = new VtLazyTileGrid(
+            count, [tiles = std::move(tiles)](int i) { return tiles[static_cast<std::size_t>(i)](); }, 260, 460, 5, 12, g);
+        col->addWidget(*grid);
     }
     return g;
 }
 
 }  // namespace
 
+// The painted inside of a tile: the whole card is one tap target, its buttons take their
+// own taps. Everything but the buttons is drawn here, so a long list stays cheap.
+class StrategyTileFace final : public VtStatefulButton {
+public:
+    StrategyTileFace(const TrainStrategy& s, std::optional<int> minN, const std::optional<QString>& sameAsName,
+                     QWidget* parent)
+        : VtStatefulButton(parent),
+          name_(s.name, VtTextStyle(15, 600)),
+          badge_(s.isBuiltin() ? QStringLiteral("内置") : QStringLiteral("我的"), VtTextStyle(11, 400, VtColor::textSubtle), 1, false),
+          memo_(s.memo.trimmed().isEmpty() ? QString() : s.memo, VtTextStyle(12, 400, VtColor::textMuted)),
+          stats_(s, minN, false),
+          sameAs_(sameAsName ? QStringLiteral("这条的规则与内置『%1』相同").arg(*sameAsName) : QString(),
+                  VtTextStyle(12, 400, VtColor::textSubtle)) {
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(s.name);
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        vtOnThemeChange(this, [this] {
+            forget();
+            updateGeometry();
+        });
+    }
+
+    const StrategyStatLineLayout& stats() const { return stats_; }
+    QString sameAsText() const { return sameAs_.text(); }
+    void addButton(VtButton* b) {
+        buttons_.push_back(b);
+        forget();
+    }
+    void setButtonsShown(bool shown) {
+        if (shown == shown_) return;
+        shown_ = shown;
+        for (VtButton* b : buttons_) b->setVisible(shown);
+        forget();
+        updateGeometry();
+        placeButtons();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    // Asked again and again while a grid settles: kept for the last width.
+    int heightForWidth(int w) const override {
+        if (w == keptWidth_) return keptHeight_;
+        const double buttons = buttonsHeight(w - 2 * kPad);
+        keptWidth_ = w;
+        keptHeight_ = static_cast<int>(std::ceil(contentHeight(w) + (buttons > 0 ? 2 * kGap + buttons : 0) + kPad));
+        return keptHeight_;
+    }
+    QSize sizeHint() const override { return QSize(260, heightForWidth(260)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const VtPalette& pal = vtPalette(this);
+        paintOverlay(p, QRectF(rect()), vtOf(this).brMd(), *vtThemeData(this).textButton.overlay);
+        const double inner = width() - 2 * kPad;
+        const QSizeF badge = badgeSize();
+        const QRectF badgeRect(width() - kPad - badge.width(), kPad, badge.width(), badge.height());
+        vtPaintDecoration(p, badgeRect, VtDecoration{Qt::transparent, VtSide{1, pal.border}, vtOf(this).brSm()});
+        badge_.paint(p, badgeRect.topLeft() + QPointF(6, 1), badge.width() - 12, pal);
+        double y = kPad;
+        const double nameW = std::max(1.0, inner - badge.width() - 8);
+        name_.paint(p, QPointF(kPad, y), nameW, pal);
+        y += std::max(name_.height(nameW), badge.height());
+        if (!memo_.isEmpty()) {
+            y += kGap;
+            memo_.paint(p, QPointF(kPad, y), inner, pal);
+            y += memo_.height(inner);
+        }
+        y += kGap;
+        stats_.paint(p, QPointF(kPad, y), inner, this);
+        y += stats_.height(inner);
+        if (!sameAs_.isEmpty()) {
+            y += kGap;
+            sameAs_.paint(p, QPointF(kPad, y), inner, pal);
+        }
+    }
+    void resizeEvent(QResizeEvent*) override { placeButtons(); }
+
+private:
+    QSizeF badgeSize() const { return QSizeF(badge_.naturalWidth() + 12, badge_.height(100) + 2); }
+
+    double contentHeight(int w) const {
+        const double inner = w - 2 * kPad;
+        const QSizeF badge = badgeSize();
+        const double nameW = std::max(1.0, inner - badge.width() - 8);
+        double y = kPad + std::max(name_.height(nameW), badge.height());
+        if (!memo_.isEmpty()) y += kGap + memo_.height(inner);
+        y += kGap + stats_.height(inner);
+        if (!sameAs_.isEmpty()) y += kGap + sameAs_.height(inner);
+        return y;
+    }
+
+    void forget() {
+        keptWidth_ = -1;
+        buttonSizes_.clear();
+    }
+
+    // The buttons wrap in rows 8 apart, 2 between rows; returns the rows' height.
+    double buttonsHeight(double inner, std::vector<QRect>* out = nullptr) const {
+        if (!shown_ || buttons_.empty()) return 0;
+        if (buttonSizes_.size() != buttons_.size()) {
+            buttonSizes_.clear();
+            for (VtButton* b : buttons_) buttonSizes_.push_back(b->sizeHint());
+        }
+        double x = 0, y = 0, rowH = 0;
+        for (const QSize& s : buttonSizes_) {
+            const double w = std::min<double>(s.width(), inner);
+            if (x > 0 && x + w > inner) {
+                x = 0;
+                y += rowH + 2;
+                rowH = 0;
+            }
+            if (out) out->push_back(QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), s.height()));
+            x += w + 8;
+            rowH = std::max<double>(rowH, s.height());
+        }
+        return y + rowH;
+    }
+
+    void placeButtons() {
+        std::vector<QRect> rects;
+        const double h = buttonsHeight(width() - 2 * kPad, &rects);
+        const int top = static_cast<int>(height() - kPad - h);
+        for (std::size_t i = 0; i < rects.size(); ++i) buttons_[i]->setGeometry(rects[i].translated(kPad, top));
+    }
+
+    VtTextBlock name_;
+    VtTextBlock badge_;
+    VtTextBlock memo_;
+    StrategyStatLineLayout stats_;
+    VtTextBlock sameAs_;
+    std::vector<VtButton*> buttons_;
+    bool shown_ = true;
+    mutable std::vector<QSize> buttonSizes_;
+    mutable int keptWidth_ = -1;
+    mutable int keptHeight_ = 0;
+};
+
 StrategyTile::StrategyTile(const TrainStrategy& s, std::optional<int> minN, std::optional<QString> sameAsName,
                            const StrategyTileActions& actions, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("strategy-") + s.id);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* tap = new TapArea(this);
-    tap->setObjectName(QStringLiteral("strategy-open-") + s.id);
-    tap->setAccessibleName(s.name);
-    outer->addWidget(tap);
-    if (actions.onOpen) connect(tap, &QAbstractButton::clicked, tap, [onOpen = actions.onOpen, s] { onOpen(s); });
-
-    auto* col = new QVBoxLayout(tap);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(8);
-    top->addWidget(passive(new VtText(s.name, VtTextStyle(15, 600), tap)), 1);
-    top->addWidget(new Badge(s.isBuiltin() ? QStringLiteral("内置") : QStringLiteral("我的"), tap), 0, Qt::AlignTop);
-    col->addLayout(top);
-    if (!s.memo.trimmed().isEmpty()) col->addWidget(passive(new VtText(s.memo, VtTextStyle(12, 400, VtColor::textMuted), tap)));
-    auto* stats = new StrategyStatLine(s, minN, false, tap);
-    stats->setObjectName(QStringLiteral("strategy-stats-") + s.id);
-    stats->setAttribute(Qt::WA_TransparentForMouseEvents);
-    col->addWidget(stats);
-    if (sameAsName) {
-        col->addWidget(passive(new VtText(QStringLiteral("这条的规则与内置『%1』相同").arg(*sameAsName),
-                                          VtTextStyle(12, 400, VtColor::textSubtle), tap),
-                               QStringLiteral("strategy-same-as-") + s.id));
-    }
-    col->addStretch(1);
-
+    face_ = new StrategyTileFace(s, minN, sameAsName, this);
+    face_->setObjectName(QStringLiteral("strategy-open-") + s.id);
+    if (actions.onOpen) connect(face_, &QAbstractButton::clicked, face_, [onOpen = actions.onOpen, s] { onOpen(s); });
+    auto add = [&](const QString& label, const QString& key, bool tonal, std::function<void()> fn) {
+        auto* b = tileButton(label, key + s.id, tonal, face_);
+        connect(b, &QAbstractButton::clicked, b, std::move(fn));
+        face_->addButton(b);
+    };
     const bool any = actions.onTrain || actions.onCopy || actions.onEdit || actions.onArchive;
     if (any) {
-        buttons_ = new QWidget(tap);
-        auto* flow = new VtFlowLayout(buttons_, 8, 2);
-        auto add = [&](const QString& label, const QString& key, bool tonal,
-                       const std::function<void(const TrainStrategy&)>& fn) {
-            auto* b = tileButton(label, key + s.id, tonal, buttons_);
-            connect(b, &QAbstractButton::clicked, b, [fn, s] { fn(s); });
-            flow->addWidget(b);
-        };
-        if (actions.onTrain) add(QStringLiteral("按这个战法练"), QStringLiteral("strategy-train-"), true, actions.onTrain);
-        if (s.standing(minN).reliable && actions.onDetails) {
-            auto* b = tileButton(QStringLiteral("细项"), QStringLiteral("strategy-details-") + s.id, false, buttons_);
-            connect(b, &QAbstractButton::clicked, b, [fn = actions.onDetails, s, minN] { fn(s, minN); });
-            flow->addWidget(b);
-        }
-        if (actions.onCopy) add(QStringLiteral("以它为模板新建"), QStringLiteral("strategy-copy-"), false, actions.onCopy);
-        if (actions.onEdit) add(QStringLiteral("改"), QStringLiteral("strategy-edit-"), false, actions.onEdit);
-        if (actions.onArchive) add(QStringLiteral("归档"), QStringLiteral("strategy-archive-"), false, actions.onArchive);
-        col->addSpacing(4);
-        col->addWidget(buttons_);
+        if (actions.onTrain) add(QStringLiteral("按这个战法练"), QStringLiteral("strategy-train-"), true, [f = actions.onTrain, s] { f(s); });
+        if (s.standing(minN).reliable && actions.onDetails)
+            add(QStringLiteral("细项"), QStringLiteral("strategy-details-"), false, [f = actions.onDetails, s, minN] { f(s, minN); });
+        if (actions.onCopy) add(QStringLiteral("以它为模板新建"), QStringLiteral("strategy-copy-"), false, [f = actions.onCopy, s] { f(s); });
+        if (actions.onEdit) add(QStringLiteral("改"), QStringLiteral("strategy-edit-"), false, [f = actions.onEdit, s] { f(s); });
+        if (actions.onArchive) add(QStringLiteral("归档"), QStringLiteral("strategy-archive-"), false, [f = actions.onArchive, s] { f(s); });
     }
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
 }
 
-void StrategyTile::setActionsShown(bool shown) {
-    if (buttons_) buttons_->setVisible(shown);
-}
+void StrategyTile::setActionsShown(bool shown) { face_->setButtonsShown(shown); }
 
-int StrategyTile::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+const StrategyStatPlan& StrategyTile::statPlan() const { return face_->stats().plan(); }
 
-QSize StrategyTile::sizeHint() const { return layout()->totalSizeHint(); }
+QString StrategyTile::sameAsText() const { return face_->sameAsText(); }
+
+int StrategyTile::heightForWidth(int width) const { return face_->heightForWidth(width); }
+
+QSize StrategyTile::sizeHint() const { return face_->sizeHint(); }
+
+void StrategyTile::resizeEvent(QResizeEvent*) { face_->setGeometry(rect()); }
 
 void StrategyTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -174,13 +243,10 @@ void StrategyTile::paintEvent(QPaintEvent*) {
     vtPaintDecoration(p, QRectF(rect()), VtDecoration{pal.surface, VtSide{1, pal.border}, vtOf(this).brMd()});
 }
 
-StrategyLibraryBody::StrategyLibraryBody(const StrategyBook& book, const StrategyTileActions& actions, bool busy,
-                                         QWidget* parent)
-    : QWidget(parent) {
+StrategyLibraryBody::StrategyLibraryBody(std::shared_ptr<const StrategyBook> book, const StrategyTileActions& actions,
+                                         bool busy, QWidget* parent)
+    : QWidget(parent), busy_(busy) {
     setObjectName(QStringLiteral("strategy-body"));
-    const std::vector<TrainStrategy> builtins = book.builtin();
-    std::vector<StrategyTile*> builtinTiles;
-    std::vector<StrategyTile*> mineTiles;
     StrategyTileActions builtinActions;
     builtinActions.onTrain = actions.onTrain;
     builtinActions.onCopy = actions.onCopy;
@@ -192,12 +258,22 @@ StrategyLibraryBody::StrategyLibraryBody(const StrategyBook& book, const Strateg
     mineActions.onArchive = actions.onArchive;
     mineActions.onOpen = actions.onOpen;
     mineActions.onDetails = actions.onDetails;
-    for (const TrainStrategy& s : book.items) {
-        if (s.isBuiltin()) {
-            builtinTiles.push_back(new StrategyTile(s, book.strategyMinN, std::nullopt, builtinActions));
+    // Tiles are made when their row comes into view; each then reads the body's busy flag.
+    std::vector<std::function<QWidget*()>> builtinTiles;
+    std::vector<std::function<QWidget*()>> mineTiles;
+    auto builtins = std::make_shared<std::optional<std::vector<TrainStrategy>>>();
+    for (std::size_t i = 0; i < book->items.size(); ++i) {
+        if (book->items[i].isBuiltin()) {
+            builtinTiles.push_back([this, book, i, builtinActions] {
+                return made(new StrategyTile(book->items[i], book->strategyMinN, std::nullopt, builtinActions));
+            });
         } else {
-            const auto same = s.sameAs ? std::optional<QString>(s.sameAs->name) : sameAsBuiltin(s, builtins);
-            mineTiles.push_back(new StrategyTile(s, book.strategyMinN, same, mineActions));
+            mineTiles.push_back([this, book, i, mineActions, builtins] {
+                const TrainStrategy& s = book->items[i];
+                if (!*builtins) *builtins = book->builtin();
+                const auto same = s.sameAs ? std::optional<QString>(s.sameAs->name) : sameAsBuiltin(s, **builtins);
+                return made(new StrategyTile(s, book->strategyMinN, same, mineActions));
+            });
         }
     }
     auto* col = new QVBoxLayout(this);
@@ -209,19 +285,28 @@ StrategyLibraryBody::StrategyLibraryBody(const StrategyBook& book, const Strateg
     col->addWidget(intro);
     col->addWidget(group(QStringLiteral("内置名家战法"),
                          QStringLiteral("公开的、用了几十年的规则。点开看它怎么买、怎么卖、历史上赚不赚钱。"),
-                         QStringLiteral("服务端没有给内置战法。"), QStringLiteral("strategy-empty-builtin"), builtinTiles, this));
+                         QStringLiteral("服务端没有给内置战法。"), QStringLiteral("strategy-empty-builtin"),
+                         std::move(builtinTiles), this, &grids_[0]));
     col->addWidget(group(QStringLiteral("我的战法"), QStringLiteral("你自己写的规则。照它练的局会单独记成绩。"),
                          QStringLiteral("还没有自己的战法 —— 从上面挑一个「以它为模板新建」，或者点右上角那颗「写一个战法」。"),
-                         QStringLiteral("strategy-empty-mine"), mineTiles, this));
+                         QStringLiteral("strategy-empty-mine"), std::move(mineTiles), this, &grids_[1]));
     col->addSpacing(32);
     col->addStretch(1);
-    tiles_ = builtinTiles;
-    tiles_.insert(tiles_.end(), mineTiles.begin(), mineTiles.end());
-    setBusy(busy);
+}
+
+StrategyTile* StrategyLibraryBody::made(StrategyTile* tile) {
+    tile->setActionsShown(!busy_);
+    return tile;
 }
 
 void StrategyLibraryBody::setBusy(bool busy) {
-    for (StrategyTile* t : tiles_) t->setActionsShown(!busy);
+    busy_ = busy;
+    for (StrategyTile* t : findChildren<StrategyTile*>()) t->setActionsShown(!busy);
+}
+
+void StrategyLibraryBody::makeAllTiles() {
+    for (VtLazyTileGrid* g : grids_)
+        if (g) g->makeAll();
 }
 
 }  // namespace vt

@@ -7,12 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vt {
 
-class VtButton;
+class StrategyTileFace;
+class VtLazyTileGrid;
+struct StrategyStatPlan;
 
 struct StrategyTileActions {
     std::function<void(const TrainStrategy&)> onTrain;
@@ -32,6 +35,9 @@ public:
 
     // While the page is busy a tile has no buttons at all.
     void setActionsShown(bool shown);
+    // What the tile paints (no widgets of their own).
+    const StrategyStatPlan& statPlan() const;
+    QString sameAsText() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -39,23 +45,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
-    QWidget* buttons_ = nullptr;
+    StrategyTileFace* face_;
 };
 
 class StrategyLibraryBody : public QWidget {
     Q_OBJECT
 public:
     // `book` is the server's list merged with the strategies kept in this run.
-    StrategyLibraryBody(const StrategyBook& book, const StrategyTileActions& actions, bool busy,
+    StrategyLibraryBody(std::shared_ptr<const StrategyBook> book, const StrategyTileActions& actions, bool busy,
                         QWidget* parent = nullptr);
 
     void setBusy(bool busy);
-    const std::vector<StrategyTile*>& tiles() const { return tiles_; }
+    // Tiles are made as they come into view; this makes them all.
+    void makeAllTiles();
 
 private:
-    std::vector<StrategyTile*> tiles_;
+    StrategyTile* made(StrategyTile* tile);
+
+    bool busy_;
+    VtLazyTileGrid* grids_[2] = {nullptr, nullptr};
 };
 
 }  // namespace vt

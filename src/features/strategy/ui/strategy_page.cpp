@@ -109,7 +109,7 @@ void StrategyPage::attach(state::Scope& scope) {
 }
 
 void StrategyPage::refresh() {
-    const auto book = scope_->read(strategyBookProvider);
+    auto book = scope_->read(strategyBookProvider);
     if (!book.value) {
         scroll_ = nullptr;
         async_->setValue(book, [](const StrategyBook&) -> QWidget* { return nullptr; });
@@ -119,7 +119,7 @@ void StrategyPage::refresh() {
     // A reload that has not answered yet changes nothing on screen.
     if (book.loading && body() && locals == shownLocals_) return;
     shownLocals_ = locals;
-    const StrategyBook merged = bookWithLocalStrategies(&*book.value, locals.list());
+    auto merged = std::make_shared<const StrategyBook>(bookWithLocalStrategies(std::move(*book.value), locals.list()));
     StrategyTileActions actions;
     actions.onTrain = [this](const TrainStrategy& s) { train(s); };
     actions.onCopy = [this](const TrainStrategy& s) { newFromTemplate(s); };
@@ -129,7 +129,7 @@ void StrategyPage::refresh() {
         if (VtRouter* router = VtRouter::of(this)) router->push(strategyDetailLocation(s.id));
     };
     actions.onDetails = [this](const TrainStrategy& s, std::optional<int> minN) { showStrategyStatDetails(this, s, minN); };
-    auto* body = new StrategyLibraryBody(merged, actions, busy_);
+    auto* body = new StrategyLibraryBody(std::move(merged), actions, busy_);
     if (scroll_ && async_->current() == scroll_) {
         // Same place in the list after a reload.
         const int at = scroll_->verticalScrollBar()->value();
