@@ -95,10 +95,16 @@ QWidget* keptRule(const QString& text, const QString& buttonLabel, const QString
     col->setSpacing(4);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    row->addWidget(new VtText(text, VtTextStyle(14), w), 1);
+    row->addWidget(new VtText(text, VtTextStyle(14), w));
     auto* kept = new VtText(QStringLiteral("  沿用原战法"), vtNoteStyle(w), w);
     kept->setWordWrap(false);
-    row->addWidget(kept, 0, Qt::AlignTop);
+    // On the first line's baseline: the note is set smaller than the rule.
+    auto* keptBox = new QVBoxLayout;
+    keptBox->setContentsMargins(0, 2, 0, 0);
+    keptBox->addWidget(kept);
+    keptBox->addStretch(1);
+    row->addLayout(keptBox);
+    row->addStretch(1);
     col->addLayout(row);
     auto* swap = new VtButton(buttonLabel, VtButtonKind::text, w);
     swap->setObjectName(buttonKey);

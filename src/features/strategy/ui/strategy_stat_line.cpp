@@ -34,6 +34,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
         setWidget(content);
+        // The dialog's surface shows through.
+        content->setAutoFillBackground(false);
     }
     QSize sizeHint() const override { return widget()->sizeHint(); }
     bool hasHeightForWidth() const override { return true; }
