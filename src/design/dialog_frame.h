@@ -1,6 +1,5 @@
 #pragma once
-// The inside of small dialogs: a title, a body and a row of actions at the bottom
-// right.
+// The inside of a small dialog: a title, a body and a row of actions at the bottom right.
 
 #include <QWidget>
 

@@ -1,8 +1,6 @@
-// Tiles made as they come into view, a painted text block laid out like a text widget,
-// and pulling a list down to refresh it.
+// Tiles made as they come into view, and a painted text block laid out like a text
+// widget.
 
-#include "design/pending.h"
-#include "design/refresh_area.h"
 #include "design/text.h"
 #include "design/tile_grid.h"
 #include "support/async.h"
@@ -10,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -102,37 +99,6 @@ TEST(TextBlock, LaysOutLikeTheTextWidget) {
     }
     EXPECT_GT(block.naturalWidth(), block.height(400));
     EXPECT_EQ(VtTextBlock().height(100), 0);
-}
-
-TEST(RefreshArea, PullingPastTheTopRefreshesOnce) {
-    int runs = 0;
-    VtPending<bool> gate;
-    VtRefreshArea area(new QWidget, [&]() -> QCoro::Task<> {
-        ++runs;
-        return [](VtPending<bool> g) -> QCoro::Task<> { co_await g.wait(); }(gate);
-    });
-    area.resize(300, 200);
-    area.show();
-    const auto wheel = [&](int angle) {
-        QWheelEvent e(QPointF(10, 10), area.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, angle), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&area, &e);
-    };
-    wheel(120);
-    EXPECT_EQ(runs, 0);  // one notch is not a pull
-    wheel(-120);
-    wheel(120);
-    EXPECT_EQ(runs, 0);  // scrolling down in between starts over
-    wheel(120);
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(area.refreshing());
-    EXPECT_TRUE(area.findChild<QWidget*>(QStringLiteral("vt-refresh-indicator"))->isVisible());
-    wheel(120);
-    wheel(120);
-    EXPECT_EQ(runs, 1);  // no second refresh while one runs
-    gate.complete(true);
-    ASSERT_TRUE(test::spinUntil([&] { return !area.refreshing(); }));
-    EXPECT_FALSE(area.findChild<QWidget*>(QStringLiteral("vt-refresh-indicator"))->isVisible());
 }
 
 }  // namespace

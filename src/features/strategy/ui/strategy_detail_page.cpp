@@ -10,7 +10,7 @@
 #include "design/button.h"
 #include "design/flow_layout.h"
 #include "design/layout.h"
-#include "design/refresh_area.h"
+#include "design/pull_refresh.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/strategy/model/local_strategies.h"
@@ -24,8 +24,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -234,10 +232,12 @@ void StrategyDetailPage::attach(state::Scope& scope) {
     VtAsyncView::Options o;
     o.what = QStringLiteral("这个战法的历史例子");
     o.onRetry = [this] { scope_->invalidate(strategyExamplesProvider(id_)); };
-    o.scrollable = true;
     async_ = new VtAsyncView(o);
     auto* frame = new VtPageFrame(async_, std::numeric_limits<double>::infinity(), Qt::AlignTop | Qt::AlignLeft);
-    layout()->addWidget(new VtRefreshArea(frame, [this] { return reloadExamples(scope_, id_); }));
+    auto* pull = new VtPullRefresh([this] { return reloadExamples(scope_, id_); });
+    pull->setObjectName(QStringLiteral("strategy-detail-scroll"));
+    pull->setWidget(frame);
+    layout()->addWidget(pull);
     examples_ = scope.watch(strategyExamplesProvider(id_), [this] { refresh(); });
     book_ = scope.watch(strategyBookProvider, [this] { refresh(); });
     locals_ = scope.watch(localStrategiesProvider, [this] { refresh(); });
@@ -270,26 +270,10 @@ void StrategyDetailPage::refresh() {
     refreshBar();
     const auto x = scope_->read(strategyExamplesProvider(id_));
     if (!x.value) {
-        scroll_ = nullptr;
         async_->setValue(x, [](const StrategyExamples&) -> QWidget* { return nullptr; });
         return;
     }
-    QWidget* body = detailBody(*x.value, strategyOf(x.value->id), minN());
-    if (scroll_ && async_->current() == scroll_) {
-        const int at = scroll_->verticalScrollBar()->value();
-        delete scroll_->takeWidget();
-        scroll_->setWidget(body);
-        scroll_->verticalScrollBar()->setValue(at);
-        return;
-    }
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("strategy-detail-scroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidget(body);
-    async_->showData(scroll_);
+    async_->showData(detailBody(*x.value, strategyOf(x.value->id), minN()));
 }
 
 QCoro::Task<> StrategyDetailPage::edit() {

@@ -10,8 +10,6 @@
 
 #include <optional>
 
-class QScrollArea;
-
 namespace vt {
 
 class VtAppBar;
@@ -45,7 +43,6 @@ private:
     VtButton* editButton_ = nullptr;
     VtButton* trainButton_ = nullptr;
     VtAsyncView* async_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     bool busy_ = false;
     state::Watch examples_;
     state::Watch book_;

@@ -8,7 +8,7 @@
 #include "design/button.h"
 #include "design/dialog_frame.h"
 #include "design/layout.h"
-#include "design/refresh_area.h"
+#include "design/pull_refresh.h"
 #include "design/sheet.h"
 #include "design/styles.h"
 #include "design/text.h"
@@ -22,8 +22,6 @@
 #include "features/training/state/training_providers.h"
 
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -53,17 +51,6 @@ QCoro::Task<bool> sendNew(state::Scope* scope, std::shared_ptr<std::optional<QSt
 
 QCoro::Task<> reloadBook(state::Scope* scope) { co_await scope->refresh(strategyBookProvider); }
 
-// The body scrolls always, so that it can be pulled even when it is short.
-QScrollArea* bodyScroll() {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("strategy-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
-
 }  // namespace
 
 StrategyPage::StrategyPage(state::Scope* scope, QWidget* parent) : QWidget(parent) {
@@ -90,7 +77,7 @@ void StrategyPage::showEvent(QShowEvent* e) {
 }
 
 StrategyLibraryBody* StrategyPage::body() const {
-    return scroll_ ? qobject_cast<StrategyLibraryBody*>(scroll_->widget()) : nullptr;
+    return async_ ? qobject_cast<StrategyLibraryBody*>(async_->current()) : nullptr;
 }
 
 void StrategyPage::attach(state::Scope& scope) {
@@ -98,11 +85,13 @@ void StrategyPage::attach(state::Scope& scope) {
     VtAsyncView::Options o;
     o.what = QStringLiteral("战法");
     o.onRetry = [this] { scope_->invalidate(strategyBookProvider); };
-    o.scrollable = true;
     async_ = new VtAsyncView(o);
     auto* frame = new VtPageFrame(async_, std::numeric_limits<double>::infinity(), Qt::AlignTop | Qt::AlignLeft);
-    refreshArea_ = new VtRefreshArea(frame, [this] { return reloadBook(scope_); });
-    layout()->addWidget(refreshArea_);
+    // The page scrolls as a whole, so that it can be pulled to reload, loaded or not.
+    refresh_ = new VtPullRefresh([this] { return reloadBook(scope_); });
+    refresh_->setObjectName(QStringLiteral("strategy-scroll"));
+    refresh_->setWidget(frame);
+    layout()->addWidget(refresh_);
     book_ = scope.watch(strategyBookProvider, [this] { refresh(); });
     locals_ = scope.watch(localStrategiesProvider, [this] { refresh(); });
     refresh();
@@ -111,7 +100,6 @@ void StrategyPage::attach(state::Scope& scope) {
 void StrategyPage::refresh() {
     auto book = scope_->read(strategyBookProvider);
     if (!book.value) {
-        scroll_ = nullptr;
         async_->setValue(book, [](const StrategyBook&) -> QWidget* { return nullptr; });
         return;
     }
@@ -129,18 +117,7 @@ void StrategyPage::refresh() {
         if (VtRouter* router = VtRouter::of(this)) router->push(strategyDetailLocation(s.id));
     };
     actions.onDetails = [this](const TrainStrategy& s, std::optional<int> minN) { showStrategyStatDetails(this, s, minN); };
-    auto* body = new StrategyLibraryBody(std::move(merged), actions, busy_);
-    if (scroll_ && async_->current() == scroll_) {
-        // Same place in the list after a reload.
-        const int at = scroll_->verticalScrollBar()->value();
-        delete scroll_->takeWidget();
-        scroll_->setWidget(body);
-        scroll_->verticalScrollBar()->setValue(at);
-        return;
-    }
-    scroll_ = bodyScroll();
-    scroll_->setWidget(body);
-    async_->showData(scroll_);
+    async_->showData(new StrategyLibraryBody(std::move(merged), actions, busy_));
 }
 
 void StrategyPage::setBusy(bool busy) {

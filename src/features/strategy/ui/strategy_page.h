@@ -10,14 +10,12 @@
 
 #include <optional>
 
-class QScrollArea;
-
 namespace vt {
 
 class VtAppBar;
 class VtAsyncView;
 class VtButton;
-class VtRefreshArea;
+class VtPullRefresh;
 class StrategyLibraryBody;
 
 class StrategyPage : public QWidget {
@@ -49,9 +47,8 @@ private:
     state::Scope* scope_ = nullptr;
     VtAppBar* bar_;
     VtButton* newButton_;
-    VtRefreshArea* refreshArea_ = nullptr;
+    VtPullRefresh* refresh_ = nullptr;
     VtAsyncView* async_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     LocalStrategyList shownLocals_;
     bool busy_ = false;
     bool newBusy_ = false;
