@@ -236,6 +236,9 @@ void VtLazyTileGrid::follow() {
     for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
             viewport_ = area->viewport();
+            // The view can grow, and whatever holds the grid can move (a list above it
+            // settling its height), without this grid being resized or moved.
+            for (QWidget* w = parentWidget(); w && w != area; w = w->parentWidget()) w->installEventFilter(this);
             connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeVisible(); });
             return;
         }
@@ -245,6 +248,17 @@ void VtLazyTileGrid::follow() {
 void VtLazyTileGrid::resizeEvent(QResizeEvent*) { makeVisible(); }
 
 void VtLazyTileGrid::moveEvent(QMoveEvent*) { makeVisible(); }
+
+bool VtLazyTileGrid::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !checkQueued_) {
+        checkQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            checkQueued_ = false;
+            makeVisible();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void VtLazyTileGrid::showEvent(QShowEvent*) { makeVisible(); }
 

@@ -78,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Rows {
@@ -99,6 +100,7 @@ private:
     int maxColumns_;
     std::vector<QWidget*> tiles_;
     bool placing_ = false;
+    bool checkQueued_ = false;
     QPointer<QWidget> viewport_;
 };
 

@@ -190,6 +190,8 @@ TEST(StrategyFlow, WriteOpenChangePractiseArchive) {
     ASSERT_TRUE(spinUntil([&] { return game.state().view.has_value(); }));
     ASSERT_TRUE(game.state().view->strategy);
     EXPECT_EQ(game.state().view->strategy->id, id);
+    // The screen has put the game into its location before the player leaves it.
+    ASSERT_TRUE(spinUntil([&] { return app.router().location().contains(QStringLiteral("session=")); }));
 
     // Archive it from the library: thinking twice sends nothing.
     app.router().go(QStringLiteral("/strategy"));
