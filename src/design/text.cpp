@@ -197,7 +197,12 @@ const VtLaidText& VtTextBlock::laid(double width) const {
     const QFont& f = font();
     if (width_ != width) {
         width_ = width;
-        laid_ = vtLayText(text_, f, width, wrap_, maxLines_);
+        // A single line that fits needs no layout.
+        if (!text_.contains(QLatin1Char('\n')) && naturalWidth() - 1 <= width) {
+            laid_ = VtLaidText{{text_}, std::ceil(QFontMetricsF(f).lineSpacing()), false};
+        } else {
+            laid_ = vtLayText(text_, f, width, wrap_, maxLines_);
+        }
     }
     return laid_;
 }

@@ -175,11 +175,14 @@ QSize VtLazyTileGrid::sizeHint() const {
 int VtLazyTileGrid::heightForWidth(int width) const { return rowsFor(width).total; }
 
 void VtLazyTileGrid::makeRow(int row, const VtTileColumns& c) {
+    const int tileW = static_cast<int>(std::floor(c.tile));
     for (int i = row * c.columns; i < std::min(count_, (row + 1) * c.columns); ++i) {
         QWidget*& t = tiles_[static_cast<std::size_t>(i)];
         if (t) continue;
         t = make_(i);
         t->setParent(this);
+        // Sized before it shows: a widget shown without a size is laid out at its hint first.
+        t->resize(tileW, t->hasHeightForWidth() ? t->heightForWidth(tileW) : t->sizeHint().height());
         t->show();
     }
 }
@@ -211,8 +214,16 @@ void VtLazyTileGrid::makeVisible() {
     const Rows r = rowsFor(width());
     QRect wanted(0, 0, width(), std::max(height(), r.total));
     if (viewport_) {
+        // What shows now; the quarter screen below it follows on the next turn.
         const QRect vis(mapFrom(viewport_, QPoint(0, 0)), viewport_->size());
-        wanted = vis.adjusted(0, 0, 0, vis.height() / 4) & rect();
+        wanted = vis.adjusted(0, 0, 0, ahead_ ? vis.height() / 4 : 0) & rect();
+        if (!ahead_ && !aheadQueued_) {
+            aheadQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                ahead_ = true;
+                makeVisible();
+            }, Qt::QueuedConnection);
+        }
     }
 
     bool made = false;

@@ -90,7 +90,8 @@ private:
     int rowHeight(int row, const VtTileColumns& c) const;
     void makeRow(int row, const VtTileColumns& c);
     void place();
-    // Rows that meet the viewport (and a quarter screen below it) are made.
+    // Rows that meet the viewport are made, and from the next turn on those of a quarter
+    // screen below it.
     void makeVisible();
     void follow();
 
@@ -101,6 +102,8 @@ private:
     std::vector<QWidget*> tiles_;
     bool placing_ = false;
     bool checkQueued_ = false;
+    bool ahead_ = false;        // rows below the view are made too
+    bool aheadQueued_ = false;
     QPointer<QWidget> viewport_;
 };
 
