@@ -40,6 +40,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
     registerStrategyRoutes(*this);
+    registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
 }
 
@@ -51,6 +52,7 @@ void App::reset() {
     faults.clear();
     stats.clear();
     games->clear();
+    for (const auto& hook : resetHooks) hook();
     updates->configure({});
 }
 

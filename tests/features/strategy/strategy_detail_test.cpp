@@ -4,6 +4,7 @@
 #include "core/storage/token_store.h"
 #include "design/text.h"
 #include "features/strategy/model/strategy_ruler.h"
+#include "features/learn/api.h"
 #include "features/strategy/ui/strategy_detail_page.h"
 #include "features/training/state/training_providers.h"
 #include "reading.h"
@@ -82,6 +83,9 @@ struct Page {
         test::await(tokens->load());
         scope.overrideWith(prefsProvider, prefs);
         scope.overrideWith(tokenStoreProvider, tokens);
+        scope.overrideWith(learnLinksProvider, readStrategyModel<LearnLinks>(R"({
+            "strategies": {"b1": {"key": "trend", "num": 3, "title": "趋势"}},
+            "user_strategy": {"key": "stops", "num": 5, "title": "止损"}})"));
         scope.overrideWith(strategyExamplesProvider(id), readStrategyModel<StrategyExamples>(examples));
         scope.overrideWith(strategyBookProvider, readStrategyModel<StrategyBook>(book));
         page = std::make_unique<StrategyDetailPage>(id, &scope);
@@ -144,8 +148,29 @@ TEST(StrategyDetail, StrategyMissingFromTheBook) {
     EXPECT_TRUE(p.shown(QStringLiteral("strategy-detail-train")));
     EXPECT_FALSE(p.shown(QStringLiteral("strategy-detail-edit")));
 
+    EXPECT_FALSE(p.find(QStringLiteral("strategy-learn")));  // no strategy, no lesson
+
     Page own(examples, R"({"items": [{"id": "s1", "name": "我的"}]})");
     EXPECT_TRUE(own.shown(QStringLiteral("strategy-detail-edit")));
+}
+
+TEST(StrategyDetail, LessonOfTheStrategyOrTheBuiltInItFollows) {
+    const char* examples = R"({"strategy": {"id": "s1", "name": "我的"}})";
+    const struct {
+        const char* what;
+        const char* book;
+        const char* label;  // the start of the link's text
+    } cases[] = {
+        {"own rules", R"({"items": [{"id": "s1"}]})", "自建战法在学习路线第 5 课讲过"},
+        {"same rules as a built-in", R"({"items": [{"id": "s1", "same_as": {"id": "b1", "name": "内置"}}]})",
+         "这类战法在学习路线第 3 课讲过"},
+    };
+    for (const auto& c : cases) {
+        Page p(examples, c.book);
+        auto* link = p.page->findChild<LearnLinkButton*>(QStringLiteral("strategy-learn"));
+        ASSERT_NE(link, nullptr) << c.what;
+        EXPECT_TRUE(link->text().startsWith(QString::fromUtf8(c.label))) << c.what << ' ' << link->text().toStdString();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "design/pull_refresh.h"
 #include "design/styles.h"
 #include "design/text.h"
+#include "features/learn/api.h"
 #include "features/strategy/model/local_strategies.h"
 #include "features/strategy/model/strategy_ruler.h"
 #include "features/strategy/state/local_strategies.h"
@@ -145,7 +146,8 @@ QWidget* backtestNumbers(const StrategyBacktest& b) {
     return w;
 }
 
-QWidget* detailBody(const StrategyExamples& x, const std::optional<TrainStrategy>& s, std::optional<int> minN) {
+QWidget* detailBody(const StrategyExamples& x, const std::optional<TrainStrategy>& s, std::optional<int> minN,
+                    const std::optional<LearnLinks>& links) {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("strategy-detail-body"));
     auto* col = new QVBoxLayout(body);
@@ -175,6 +177,13 @@ QWidget* detailBody(const StrategyExamples& x, const std::optional<TrainStrategy
             col->addWidget(new Card(QStringLiteral("操作方式"), QStringLiteral("strategy-playbook"), playbookSections(s->playbook)));
         if (s->backtest)
             col->addWidget(new Card(QStringLiteral("这套规则的回测"), QStringLiteral("strategy-backtest"), backtestNumbers(*s->backtest)));
+        const std::optional<QString> sameAsId = s->sameAs ? std::optional<QString>(s->sameAs->id) : std::nullopt;
+        if (const auto lesson = links ? links->forStrategy(s->id, sameAsId) : std::nullopt) {
+            const bool kind = s->isBuiltin() || s->sameAs.has_value();
+            auto* link = new LearnRefLink(kind ? QStringLiteral("这类战法") : QStringLiteral("自建战法"), *lesson);
+            link->setObjectName(QStringLiteral("strategy-learn"));
+            col->addWidget(link, 0, Qt::AlignLeft);
+        }
     }
     col->addSpacing(32);
     col->addStretch(1);
@@ -241,6 +250,7 @@ void StrategyDetailPage::attach(state::Scope& scope) {
     examples_ = scope.watch(strategyExamplesProvider(id_), [this] { refresh(); });
     book_ = scope.watch(strategyBookProvider, [this] { refresh(); });
     locals_ = scope.watch(localStrategiesProvider, [this] { refresh(); });
+    links_ = scope.watch(learnLinksProvider, [this] { refresh(); });
     refresh();
 }
 
@@ -273,7 +283,8 @@ void StrategyDetailPage::refresh() {
         async_->setValue(x, [](const StrategyExamples&) -> QWidget* { return nullptr; });
         return;
     }
-    async_->showData(detailBody(*x.value, strategyOf(x.value->id), minN()));
+    const auto links = scope_->read(learnLinksProvider);
+    async_->showData(detailBody(*x.value, strategyOf(x.value->id), minN(), links.value));
 }
 
 QCoro::Task<> StrategyDetailPage::edit() {

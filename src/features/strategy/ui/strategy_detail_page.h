@@ -47,6 +47,7 @@ private:
     state::Watch examples_;
     state::Watch book_;
     state::Watch locals_;
+    state::Watch links_;
 };
 
 }  // namespace vt

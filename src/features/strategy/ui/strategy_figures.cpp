@@ -2,17 +2,18 @@
 
 #include "core/format/number_text.h"
 #include "design/flow_layout.h"
+#include "design/mini_line_chart.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/strategy/model/strategy_ruler.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vt {
 
@@ -22,44 +23,19 @@ constexpr int kFigureMaxWidth = 420;
 constexpr int kFigureHeight = 56;
 constexpr int kMark = 7;
 
-// One line of values over a 1 px baseline, scaled from the lowest to the highest of
-// both; the values run from the left edge to the right edge.
-class CloseLine final : public QWidget {
-public:
-    CloseLine(std::vector<double> values, double baseline, VtColor lineRole, QWidget* parent)
-        : QWidget(parent), values_(std::move(values)), baseline_(baseline), lineRole_(lineRole) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (values_.size() < 2) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const VtPalette& pal = vtPalette(this);
-        const double w = width(), h = height();
-        double lo = baseline_, hi = baseline_;
-        for (double v : values_) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        const double span = hi - lo < 1e-9 ? 1 : hi - lo;
-        const auto y = [&](double v) { return (1 - (v - lo) / span) * h; };
-        p.setPen(QPen(pal.textSubtle, 1));
-        p.drawLine(QPointF(0, y(baseline_)), QPointF(w, y(baseline_)));
-        QPainterPath path;
-        const double step = w / static_cast<double>(values_.size() - 1);
-        path.moveTo(0, y(values_.front()));
-        for (std::size_t i = 1; i < values_.size(); ++i) path.lineTo(static_cast<double>(i) * step, y(values_[i]));
-        p.setPen(QPen(pal.color(lineRole_), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
-    }
-
-private:
-    std::vector<double> values_;
-    double baseline_;
-    VtColor lineRole_;
-};
+// The small line chart in the theme's colours, following a change of theme.
+MiniLineChart* lineChart(std::vector<double> values, double baseline, VtColor lineRole, QWidget* parent) {
+    auto* chart = new MiniLineChart(parent);
+    chart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chart->setChartHeight(kFigureHeight);
+    auto shared = std::make_shared<const std::vector<double>>(std::move(values));
+    vtOnThemeChange(chart, [chart, shared, baseline, lineRole] {
+        const VtPalette& pal = vtPalette(chart);
+        chart->setSeries({MiniSeries(shared, pal.color(lineRole), 2)});
+        chart->setBaseline(baseline, pal.textSubtle);
+    });
+    return chart;
+}
 
 // A box at most 420 wide and 56 high, centred in the width it gets.
 class FigureBox : public QWidget {
@@ -77,14 +53,14 @@ public:
 class ExampleFigure final : public FigureBox {
 public:
     ExampleFigure(std::vector<double> curve, VtColor role, QWidget* parent) : FigureBox(parent) {
-        line_ = new CloseLine(std::move(curve), 0, role, this);
+        line_ = lineChart(std::move(curve), 0, role, this);
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { line_->setGeometry(box()); }
 
 private:
-    CloseLine* line_;
+    MiniLineChart* line_;
 };
 
 // The marks' vertical lines, over the chart.
@@ -135,7 +111,7 @@ public:
     RulerFigure(const StrategyRuler& ruler, QWidget* parent) : FigureBox(parent), marks_(strategyRulerMarks(ruler)) {
         const std::vector<double> closes = ruler.closes();
         const double entryClose = closes[static_cast<std::size_t>(ruler.entryI)];
-        line_ = new CloseLine(closes, entryClose, closes.back() >= closes.front() ? VtColor::up : VtColor::down, this);
+        line_ = lineChart(closes, entryClose, closes.back() >= closes.front() ? VtColor::up : VtColor::down, this);
         line_->setObjectName(QStringLiteral("strategy-ruler-chart"));
         lines_ = new MarkLines(marks_, this);
         for (const StrategyRulerMark& m : marks_) dots_.push_back(new MarkDot(m, this));
@@ -156,7 +132,7 @@ protected:
 
 private:
     std::vector<StrategyRulerMark> marks_;
-    CloseLine* line_;
+    MiniLineChart* line_;
     MarkLines* lines_;
     std::vector<MarkDot*> dots_;
 };
