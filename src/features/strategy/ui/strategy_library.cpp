@@ -1,6 +1,7 @@
 #include "features/strategy/ui/strategy_library.h"
 
 #include "design/button.h"
+#include "design/layout.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "design/tile_grid.h"
@@ -8,6 +9,7 @@
 #include "features/strategy/ui/strategy_stat_line.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -20,6 +22,17 @@ namespace {
 
 constexpr int kPad = 12;
 constexpr int kGap = 4;
+
+// Every tile has the same few buttons: their sizes are measured once per label, look,
+// text scale and window width class.
+QSize sharedSizeHint(const VtButton* b) {
+    static QHash<QString, QSize> kept;
+    const QString key = b->text() + QLatin1Char('|') + b->objectName().section(QLatin1Char('-'), 0, 1) + QLatin1Char('|') +
+                        QString::number(vtTextScale(b)) + QLatin1Char('|') + QString::number(VtLayout::of(b).narrow);
+    auto it = kept.find(key);
+    if (it == kept.end()) it = kept.insert(key, b->sizeHint());
+    return *it;
+}
 
 VtButton* tileButton(const QString& label, const QString& key, bool tonal, QWidget* parent) {
     auto* b = new VtButton(label, tonal ? VtButtonKind::filled : VtButtonKind::text, parent);
@@ -163,7 +176,7 @@ private:
         if (!shown_ || buttons_.empty()) return 0;
         if (buttonSizes_.size() != buttons_.size()) {
             buttonSizes_.clear();
-            for (VtButton* b : buttons_) buttonSizes_.push_back(b->sizeHint());
+            for (VtButton* b : buttons_) buttonSizes_.push_back(sharedSizeHint(b));
         }
         double x = 0, y = 0, rowH = 0;
         for (const QSize& s : buttonSizes_) {
