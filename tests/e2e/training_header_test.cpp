@@ -115,7 +115,7 @@ TEST(TrainingHeader, ALowWindowKeepsTheOrderPartInView) {
     App app(kShape);
     startGame(app);
     TrainingBody* body = app.page()->body();
-    // Lower than the desktop window ever goes: the chart gives way, the order part keeps its room.
+    // Lower than the desktop window ever goes: the chart gives way, the order area keeps its room.
     for (const int h : {800, 420, 300}) {
         app.window.resize(600, h);
         test::drainEvents();

@@ -233,7 +233,7 @@ void TrainingBody::setHowToPlay(std::optional<int> barsToPlay, std::function<voi
 void TrainingBody::resizeEvent(QResizeEvent*) { relayout(); }
 
 QSize TrainingBody::minimumSizeHint() const {
-    // The smallest chart and the smallest order part under it still fit.
+    // The smallest chart and the smallest order area under it still fit.
     return QSize(0, static_cast<int>(std::ceil(kMinStackedBody)));
 }
 

@@ -35,7 +35,7 @@ VtText* chipText(const QString& text, const VtTextStyle& style, QWidget* parent)
     return t;
 }
 
-// The header's part of a game: everything but the bars and the account.
+// What the header reads of a game: everything but the bars and the account.
 SessionView headerFactsOf(const SessionView& v) {
     SessionView h;
     h.sessionId = v.sessionId;

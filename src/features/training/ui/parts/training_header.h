@@ -111,7 +111,7 @@ private:
     int measureGoalLines() const;
 
     state::Scope* scope_ = nullptr;
-    std::optional<SessionView> viewFacts_;  // the header's part of the game (no bars)
+    std::optional<SessionView> viewFacts_;  // what the header reads of the game (no bars)
     bool noHint_ = false;
     bool wide_ = true;
     TrainingHeaderPlan plan_;
