@@ -111,7 +111,7 @@ TEST(TrainingHeader, TheStripClosesByItsButtonAndIsNotOfferedAgain) {
     EXPECT_EQ(again.page()->body()->howToPlayStrip(), nullptr);
 }
 
-TEST(TrainingHeader, ALowWindowKeepsTheOrderPartInView) {
+TEST(TrainingHeader, ALowWindowKeepsTheOrderAreaInView) {
     App app(kShape);
     startGame(app);
     TrainingBody* body = app.page()->body();
