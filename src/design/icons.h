@@ -65,6 +65,7 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t infoOutline = 0xE88F;
 inline constexpr char32_t militaryTech = 0xEA3F;
 inline constexpr char32_t shield = 0xE9E0;
 inline constexpr char32_t radioChecked = 0xE837;
