@@ -92,7 +92,7 @@ TEST(HomeScreen, ANewGuestIsShownTheGameTheLessonsAndTheModes) {
 }
 
 TEST(HomeScreen, AGuestWhoKnowsTheGameIsAskedToLogInAndResumes) {
-    HomeApp app(500, 800, {{kHowToPlaySeenKey, true}});
+    HomeApp app(500, 800, {{QStringLiteral("vt.how_to_play_seen"), true}});
     const QString id = app.running();
     app.open();
     ASSERT_TRUE(app.waitFor(QStringLiteral("home-resume")));

@@ -54,7 +54,7 @@ public:
 private:
     void refresh() {
         const auto prefs = scope_.read(prefsProvider);
-        const bool seen = prefs && howToPlaySeen(*prefs);
+        const bool seen = howToPlaySeen(prefs.get());
         const auto active = scope_.read(activePointerProvider);
         const auto* pointer = loadedData(active);
         const bool unfinished = pointer && pointer->has_value();
