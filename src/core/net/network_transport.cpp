@@ -28,6 +28,20 @@ const char* transportFailureName(TransportFailure kind) {
     return "transport error";
 }
 
+bool isHeaderToken(const QString& value) {
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    for (; i < n; ++i) {
+        const char16_t c = value[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'+' || c == u'/';
+        if (!plain) break;
+    }
+    if (i == 0) return false;
+    while (i < n && value[i] == u'=') ++i;
+    return i == n;
+}
+
 namespace {
 
 #ifdef VT_TEST_HOOKS
@@ -37,11 +51,12 @@ std::function<void(const QUrl&, HttpPhase)>& phaseListener() {
 }
 #endif
 
-// Follows one reply through its phases and aborts it when a phase runs over its time.
+// Follows one reply through its phases and aborts it when a phase, or the whole
+// request, runs over its time, or when the reply grows beyond its size limit.
 class PhaseWatch final : public QObject {
 public:
-    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody)
-        : reply_(reply), timeouts_(timeouts), hasBody_(hasBody) {
+    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, qint64 maxBody, bool hasBody)
+        : reply_(reply), timeouts_(timeouts), maxBody_(maxBody), hasBody_(hasBody) {
         connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (sent <= 0) return;
@@ -55,17 +70,32 @@ public:
         connect(reply, &QNetworkReply::requestSent, this, [this] {
             if (!hasBody_) receiving();
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { receiving(); });
-        connect(reply, &QNetworkReply::readyRead, this, [this] { receiving(); });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { receiving(); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant length = reply_ ? reply_->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+            if (length.isValid() && length.toLongLong() > maxBody_) return refuseSize();
+            receiving();
+        });
+        // The body is read only once it is whole, so what is buffered is what came; the
+        // progress signal is held back by Qt between some pieces.
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (reply_ && reply_->bytesAvailable() > maxBody_) return refuseSize();
+            receiving();
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            if (received > maxBody_) return refuseSize();
+            receiving();
+        });
         connect(reply, &QNetworkReply::finished, this, [this] { enter(HttpPhase::finished); });
         arm();
+        if (timeouts_.total.count() > 0)
+            total_ = appClock().schedule(timeouts_.total, [this] { expire(phase_); });
 #ifdef VT_TEST_HOOKS
         if (phaseListener()) phaseListener()(reply_->request().url(), phase_);
 #endif
     }
 
     std::optional<TransportFailure> timedOut() const { return timedOut_; }
+    bool tooLarge() const { return tooLarge_; }
 
 private:
     void leaveConnect() {
@@ -73,13 +103,20 @@ private:
     }
     void receiving() {
         if (phase_ == HttpPhase::finished) return;
-        if (phase_ != HttpPhase::receive) enter(HttpPhase::receive);
-        else arm();
+        if (phase_ != HttpPhase::receive) {
+            enter(HttpPhase::receive);
+            return;
+        }
+        arm();
+#ifdef VT_TEST_HOOKS
+        if (phaseListener()) phaseListener()(reply_->request().url(), phase_);  // more of the reply came
+#endif
     }
     void enter(HttpPhase phase) {
         if (phase_ == phase || phase_ == HttpPhase::finished) return;
         phase_ = phase;
         arm();
+        if (phase == HttpPhase::finished) total_.reset();
 #ifdef VT_TEST_HOOKS
         if (phaseListener()) phaseListener()(reply_->request().url(), phase);
 #endif
@@ -98,19 +135,34 @@ private:
         timer_ = appClock().schedule(limit, [this, armedFor] { expire(armedFor); });
     }
     void expire(HttpPhase phase) {
-        if (phase_ != phase || !reply_) return;
+        if (phase_ != phase || phase_ == HttpPhase::finished || !reply_ || failed()) return;
         timedOut_ = phase == HttpPhase::connect ? TransportFailure::connectTimeout
                   : phase == HttpPhase::send    ? TransportFailure::sendTimeout
                                                 : TransportFailure::receiveTimeout;
         reply_->abort();
     }
+    // Called from the reply's own signals, which must return before it is aborted.
+    void refuseSize() {
+        if (!reply_ || failed() || phase_ == HttpPhase::finished) return;
+        tooLarge_ = true;
+        timer_.reset();
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (reply_ && phase_ != HttpPhase::finished) reply_->abort();
+            },
+            Qt::QueuedConnection);
+    }
+    bool failed() const { return timedOut_ || tooLarge_; }
 
     QPointer<QNetworkReply> reply_;
     TransportTimeouts timeouts_;
+    qint64 maxBody_;
     bool hasBody_;
     HttpPhase phase_ = HttpPhase::connect;
     std::unique_ptr<TimerHandle> timer_;
+    std::unique_ptr<TimerHandle> total_;
     std::optional<TransportFailure> timedOut_;
+    bool tooLarge_ = false;
 };
 
 struct ReplyDeleter {
@@ -171,7 +223,7 @@ private:
 
 class NetworkTransport final : public Transport, public std::enable_shared_from_this<NetworkTransport> {
 public:
-    explicit NetworkTransport(TransportTimeouts timeouts) : timeouts_(timeouts) {}
+    NetworkTransport(TransportTimeouts timeouts, qint64 maxBody) : timeouts_(timeouts), maxBody_(maxBody) {}
     // The last owner may go inside a reply's own signal, so the manager (which owns the
     // replies) is deleted from the event loop.
     ~NetworkTransport() override {
@@ -211,7 +263,7 @@ private:
             hasBody ? self->manager_->sendCustomRequest(req, request.method, *request.body)
                     : self->manager_->sendCustomRequest(req, request.method));
         InFlight inFlight(self->inFlight_, reply.get());
-        PhaseWatch watch(reply.get(), self->timeouts_, hasBody);
+        PhaseWatch watch(reply.get(), self->timeouts_, self->maxBody_, hasBody);
 
         co_await reply.get();
 
@@ -219,6 +271,7 @@ private:
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (const auto timedOut = watch.timedOut())
             throw TransportError(*timedOut, QStringLiteral("timeout"));
+        if (watch.tooLarge()) throw TransportError(TransportFailure::other, QString::fromUtf8(kReplyTooLarge));
         if (!isWireError(error) && status.isValid())
             co_return HttpResponse{status.toInt(), self->bodyOf(*reply)};
         QString message = withoutPath(reply->errorString(), request.url);
@@ -238,6 +291,7 @@ private:
     }
 
     TransportTimeouts timeouts_;
+    qint64 maxBody_;
     QByteArray body_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     QSet<QNetworkReply*> inFlight_;
@@ -246,8 +300,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts) {
-    return std::make_shared<NetworkTransport>(timeouts);
+std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts, qint64 maxBodyBytes) {
+    return std::make_shared<NetworkTransport>(timeouts, maxBodyBytes);
 }
 
 #ifdef VT_TEST_HOOKS

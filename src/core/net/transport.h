@@ -49,6 +49,11 @@ private:
 
 const char* transportFailureName(TransportFailure kind);
 
+// Whether `value` may go into a credential header as it is: token68 (letters, digits,
+// "-._~+/", then "=" padding only at the end), so no CR, LF or space can start a header
+// of its own.
+bool isHeaderToken(const QString& value);
+
 class Transport {
 public:
     virtual ~Transport() = default;
@@ -62,10 +67,17 @@ struct TransportTimeouts {
     std::chrono::milliseconds connect{0};  // until the request starts going out
     std::chrono::milliseconds send{0};     // longest pause while the request goes out; 0: none
     std::chrono::milliseconds receive{0};  // longest wait for the reply and between its chunks
+    // The whole request, however its phases went: a reply that trickles in keeps the
+    // receive time-out from firing, this one still does. 0: none.
+    std::chrono::milliseconds total{0};
 };
 
-// Over QNetworkAccessManager, timed by vt::appClock().
-std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts);
+// Over QNetworkAccessManager, timed by vt::appClock(). A reply body longer than
+// maxBodyBytes (announced or received) is aborted as a failure of kind `other`.
+std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts, qint64 maxBodyBytes);
+
+// The `message` of a reply refused for its size.
+inline constexpr const char* kReplyTooLarge = "回复过大";
 
 enum class HttpPhase { connect, send, receive, finished };
 
