@@ -1,5 +1,6 @@
 #include "state/state.h"
 
+#include "core/error_text.h"
 #include "core/time/clock.h"
 
 #include <QLoggingCategory>
@@ -23,7 +24,7 @@ void guarded(const char* what, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        qCCritical(lcState) << what << "failed:" << e.what();
+        qCCritical(lcState).noquote() << what << "failed:" << errorText(e);
     } catch (...) {
         qCCritical(lcState) << what << "failed";
     }

@@ -1,5 +1,6 @@
 #include "core/links/links.h"
 
+#include "core/error_text.h"
 #include "core/platform/channels.h"
 
 #include <QHostAddress>
@@ -35,7 +36,7 @@ QCoro::Task<bool> openExternal(QString url) {
         }
         co_return co_await platform::UrlLauncherChannel::launch(parsed);
     } catch (const std::exception& e) {
-        qCWarning(lcLinks) << "opening a link failed:" << e.what();
+        qCWarning(lcLinks).noquote() << "opening a link failed:" << errorText(e);
     } catch (...) {
         qCWarning(lcLinks) << "opening a link failed";
     }
