@@ -5,10 +5,10 @@
 #include "app/app_root.h"
 #include "app/router/router.h"
 #include "app/router/router_provider.h"
+#include "app_routes.h"
 #include "core/net/failure_policy.h"
 #include "core/platform/channels.h"
 #include "core/storage/prefs.h"
-#include "core/storage/storage_providers.h"
 #include "core/storage/token_store.h"
 #include "design/modal.h"
 #include "features/training/state/session_controller.h"
@@ -17,6 +17,8 @@
 #include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
 #include "kline/view/chart_widget.h"
+#include "services/api_config_provider.h"
+#include "services/storage_providers.h"
 #include "state/state.h"
 
 #include <QApplication>
@@ -150,9 +152,11 @@ struct Screen {
     QWidget window;
     std::unique_ptr<PaintClock> paints;
 
-    bool open() {
+    bool open(const QString& apiBase) {
         scope->overrideWith(prefsProvider, std::make_shared<Prefs>(QVariantMap{}));
         scope->overrideWith(tokenStoreProvider, std::make_shared<TokenStore>());
+        scope->overrideWith(routeTableProvider, vtAppRouteTable());
+        scope->overrideWith(apiConfigProvider, ApiConfig{apiBase});
         scope->setRetry(vtRetryPolicy);
         vtSetAnimationsEnabled(false);
         auto* l = new QVBoxLayout(&window);
@@ -238,11 +242,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "game shape refused\n");
         return 1;
     }
-    qputenv("VT_API_BASE", (server.origin + QStringLiteral("/vt")).toUtf8());
 
     Platform platform;
     Screen screen;
-    if (!screen.open()) {
+    if (!screen.open(server.origin + QStringLiteral("/vt"))) {
         std::fprintf(stderr, "the training screen did not open a game\n");
         return 1;
     }

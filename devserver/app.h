@@ -16,6 +16,7 @@ namespace vtdev {
 class Catalogue;
 class Market;
 class GameStore;
+class UpdateFeed;
 
 struct Options {
     int port = 0;
@@ -46,6 +47,7 @@ public:
     std::unique_ptr<Catalogue> catalogue;
     std::unique_ptr<Market> market;
     std::unique_ptr<GameStore> games;
+    std::unique_ptr<UpdateFeed> updates;  // the self-updater's files below "/vantle/"
 
     Router api;  // paths below "/vt"
     Router dev;  // paths below "/__dev"
@@ -72,5 +74,6 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerUpdateRoutes(App& app);
 
 }  // namespace vtdev

@@ -1,9 +1,10 @@
 #include "app/app_root.h"
+#include "app_routes.h"
 #include "core/net/failure_policy.h"
 #include "core/platform/channels.h"
 #include "core/platform/host_abi.h"
 #include "core/platform/platform_adapter.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "state/state.h"
 
 #include <QLoggingCategory>
@@ -37,6 +38,7 @@ QCoro::Task<> startApp(vt::platform::Host* host) {
     auto scope = std::make_shared<vt::state::Scope>();
     scope->overrideWith(vt::prefsProvider, prefs);
     scope->overrideWith(vt::tokenStoreProvider, tokens);
+    scope->overrideWith(vt::routeTableProvider, vt::vtAppRouteTable());
     scope->setRetry(vt::vtRetryPolicy);
 
     auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content.data());

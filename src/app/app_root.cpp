@@ -6,7 +6,7 @@
 #include "app/vt_app.h"
 #include "core/platform/channels.h"
 #include "core/platform/platform_adapter.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "design/async_view.h"
 #include "design/notice.h"
 

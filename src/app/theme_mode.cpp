@@ -1,7 +1,7 @@
 #include "app/theme_mode.h"
 
 #include "core/error_text.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

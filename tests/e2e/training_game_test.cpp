@@ -5,9 +5,9 @@
 #include "app/app_scope.h"
 #include "app/router/router.h"
 #include "app/router/router_provider.h"
+#include "app_routes.h"
 #include "core/net/failure_policy.h"
 #include "core/storage/prefs.h"
-#include "core/storage/storage_providers.h"
 #include "core/storage/token_store.h"
 #include "design/modal.h"
 #include "design/notice.h"
@@ -16,6 +16,8 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/ui/parts/order_actions.h"
 #include "features/training/ui/training_page.h"
+#include "services/api_config_provider.h"
+#include "services/storage_providers.h"
 #include "state/state.h"
 
 #include "support/async.h"
@@ -46,11 +48,12 @@ struct App {
         DevServer& server = DevServer::shared();
         server.reset();
         server.request("POST", "/__dev/game-shape", shape.dump());
-        qputenv("VT_API_BASE", server.baseUrl().toUtf8());
         prefs = test::await(Prefs::open());
         test::await(tokens->load());
         scope->overrideWith(prefsProvider, prefs);
         scope->overrideWith(tokenStoreProvider, tokens);
+        scope->overrideWith(routeTableProvider, vtAppRouteTable());
+        scope->overrideWith(apiConfigProvider, ApiConfig{server.baseUrl()});
         scope->setRetry(vtRetryPolicy);
         vtSetAnimationsEnabled(false);
         auto* l = new QVBoxLayout(&window);

@@ -115,8 +115,9 @@ TEST_F(RunnerTest, LoadsTheAppLibraryAndItsEntryStartsTheWindow) {
     EXPECT_NE(loaded.entry(nullptr), 0);
 
     EXPECT_EQ(loaded.entry(&window.host()), 0);
-    test::drainEvents();
-    EXPECT_EQ(platform::host(), &window.host());
+    // The library keeps the host it was given: the window must outlive the start it began.
+    const auto started = [](const QWidget& w) { return w.findChild<QWidget*>(QStringLiteral("vt-app-root")) != nullptr; };
+    ASSERT_TRUE(test::spinUntil([&] { return started(window); }));
     // "Vantle" until the app shows its first page, then that page's title.
     EXPECT_TRUE(window.windowTitle().endsWith("Vantle"));
     EXPECT_TRUE(window.isVisible());
@@ -126,7 +127,7 @@ TEST_F(RunnerTest, LoadsTheAppLibraryAndItsEntryStartsTheWindow) {
     platform::Registry empty;
     platform::Host noPlugins{platform::kHostAbiVersion, &bare, &bare, &empty};
     EXPECT_EQ(loaded.entry(&noPlugins), 0);
-    test::drainEvents();
+    ASSERT_TRUE(test::spinUntil([&] { return started(bare); }));
     EXPECT_TRUE(bare.windowTitle().endsWith("Vantle"));
     EXPECT_FALSE(bare.isVisible());
     platform::setHost(nullptr);

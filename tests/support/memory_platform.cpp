@@ -1,5 +1,7 @@
 #include "support/memory_platform.h"
 
+#include "core/platform/launch_rule.h"
+
 #include <functional>
 
 namespace vt::test {
@@ -18,15 +20,6 @@ QString stringArg(const QVariantMap& args, const char* name) {
 
 ChannelError unknownMethod(const QString& channel, const QString& method) {
     return ChannelError(QStringLiteral("unknown-method"), QStringLiteral("%1 has no method %2").arg(channel, method));
-}
-
-// Mirrors the real launcher's rule so tests see the same refusals.
-bool launchable(const QUrl& url) {
-    if (!url.isValid()) return false;
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("https") || scheme == QLatin1String("http")) return !url.host().isEmpty();
-    if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
-    return false;
 }
 
 class MemoryChannel final : public platform::Channel {
@@ -114,9 +107,9 @@ MemoryPlatform::MemoryPlatform(const QStringList& without) {
 
     add(kUrlLauncherChannel, [this](const QString& method, const QVariantMap& args) -> QVariant {
         const QUrl url(stringArg(args, "url"), QUrl::StrictMode);
-        if (method == QLatin1String("canLaunch")) return launchable(url);
+        if (method == QLatin1String("canLaunch")) return platform::launchableUrl(url);
         if (method != QLatin1String("launch")) throw unknownMethod(QLatin1String(kUrlLauncherChannel), method);
-        if (!launchable(url) || !launcherOpens) return false;
+        if (!platform::launchableUrl(url) || !launcherOpens) return false;
         launchedUrls.append(url);
         return true;
     });

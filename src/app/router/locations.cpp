@@ -1,6 +1,7 @@
 #include "app/router/locations.h"
 
 #include "core/net/api_path.h"
+#include "features/training/model/catalog.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -129,5 +130,16 @@ static QString idLocation(const QString& base, const QString& id) {
 QString strategyDetailLocation(const QString& id) { return idLocation(QStringLiteral("/strategy"), id); }
 
 QString VtRoute::savedRun(const QString& id) { return idLocation(QStringLiteral("/backtest/runs"), id); }
+
+QString dailyCtaRoute(const DailyQuestion& q) {
+    nlohmann::ordered_json choice;
+    if (q.played && q.sessionId) {
+        choice["session_id"] = q.sessionId->toStdString();
+    } else {
+        choice["mode"] = q.mode.toStdString();
+        choice["daily"] = true;
+    }
+    return VtLocation{QStringLiteral("/training"), trainingQuery(choice)}.toString();
+}
 
 }  // namespace vt

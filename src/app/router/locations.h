@@ -10,6 +10,8 @@
 
 namespace vt {
 
+struct DailyQuestion;
+
 // The query of a /training location from a server's action map.
 VtQuery trainingQuery(const nlohmann::ordered_json& server);
 VtQuery trainFiltersToQuery(const TrainFilters& f);
@@ -38,5 +40,9 @@ struct VtRoute {
     // "/backtest/runs/{id}"; an unfit id leads to the saved-run list.
     static QString savedRun(const QString& id);
 };
+
+// Where the daily question's action leads: a new daily game of the question's mode until
+// it is played, then the played game (or, without its id, the daily game again).
+QString dailyCtaRoute(const DailyQuestion& q);
 
 }  // namespace vt

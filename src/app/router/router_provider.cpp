@@ -1,8 +1,8 @@
 #include "app/router/router_provider.h"
 
-#include "app/router/app_routes.h"
+#include "app/not_found_page.h"
 #include "app/router/routes.h"
-#include "features/auth/state/auth_controller.h"
+#include "services/auth_controller.h"
 #include "state/listenable.h"
 
 namespace vt {
@@ -14,12 +14,19 @@ std::optional<QString> vtAuthRedirect(const AuthState& state, const QString& loc
     return vtAuthRedirectFor(signedIn, location);
 }
 
+const state::Provider<std::shared_ptr<const VtRouteTable>> routeTableProvider =
+    state::Provider<std::shared_ptr<const VtRouteTable>>::make([](state::Ref&) {
+        return std::make_shared<const VtRouteTable>(
+            VtRouteTable{{}, [](const VtRouteMatch&) -> QWidget* { return new VtNotFoundPage; }});
+    });
+
 const state::Provider<std::shared_ptr<VtRouter>> routerProvider =
     state::Provider<std::shared_ptr<VtRouter>>::make([](state::Ref& ref) {
         // Counts account-state changes; only a trigger, its value means nothing.
         auto signal = std::make_shared<ValueNotifier<int>>(0);
         const state::Ref reader = ref;
-        auto router = std::make_shared<VtRouter>(vtAppRoutes(), vtBuildNotFoundPage, [reader](const QString& location) {
+        const auto table = ref.watch(routeTableProvider);
+        auto router = std::make_shared<VtRouter>(table->routes, table->notFound, [reader](const QString& location) {
             return vtAuthRedirect(reader.read(authControllerProvider), location);
         });
         router->setRefreshListenable(signal.get());

@@ -62,6 +62,8 @@ net::HttpRequest requestOf(const ApiClient::State& s, const Call& call) {
     net::HttpRequest request;
     request.method = call.method;
     request.url = urlOf(s, call);
+    request.maxBodyBytes = ApiClient::kMaxReplyBytes;
+    request.deadline = ApiClient::kTotalTimeout;
     addHeader(request, "Accept", "application/json");
     const QString token = tokenNow(s);
     if (!token.isEmpty()) {
@@ -216,7 +218,7 @@ ApiClient::ApiClient(ApiConfig config, Callbacks callbacks) : state_(std::make_s
     state_->config = std::move(config);
     state_->callbacks = std::move(callbacks);
     state_->transport =
-        net::makeNetworkTransport({kConnectTimeout, kSendTimeout, kReceiveTimeout, kTotalTimeout}, kMaxReplyBytes);
+        net::makeNetworkTransport({kConnectTimeout, kSendTimeout, kReceiveTimeout});
 }
 
 ApiClient::~ApiClient() { close(); }
@@ -268,6 +270,7 @@ QString ApiClient::networkMessageFor(net::TransportFailure type, const QString& 
         return address ? QStringLiteral("连不上服务器：%1").arg(*address) : QStringLiteral("连不上服务器，检查网络后重试");
     case net::TransportFailure::cancelled:
         return QStringLiteral("请求已取消");
+    case net::TransportFailure::tooLarge:
     case net::TransportFailure::other:
         break;
     }

@@ -23,6 +23,7 @@ const char* transportFailureName(TransportFailure kind) {
     case TransportFailure::receiveTimeout: return "receive timeout";
     case TransportFailure::connection: return "connection error";
     case TransportFailure::cancelled: return "cancelled";
+    case TransportFailure::tooLarge: return "reply too large";
     case TransportFailure::other: return "transport error";
     }
     return "transport error";
@@ -55,8 +56,8 @@ std::function<void(const QUrl&, HttpPhase)>& phaseListener() {
 // request, runs over its time, or when the reply grows beyond its size limit.
 class PhaseWatch final : public QObject {
 public:
-    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, qint64 maxBody, bool hasBody)
-        : reply_(reply), timeouts_(timeouts), maxBody_(maxBody), hasBody_(hasBody) {
+    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody, const HttpRequest& request)
+        : reply_(reply), timeouts_(timeouts), hasBody_(hasBody), maxBody_(request.maxBodyBytes) {
         connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (sent <= 0) return;
@@ -72,32 +73,31 @@ public:
         });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             const QVariant length = reply_ ? reply_->header(QNetworkRequest::ContentLengthHeader) : QVariant();
-            if (length.isValid() && length.toLongLong() > maxBody_) return refuseSize();
+            if (length.isValid() && overLimit(length.toLongLong())) return fail(TransportFailure::tooLarge);
             receiving();
         });
-        // The body is read only once it is whole, so what is buffered is what came; the
-        // progress signal is held back by Qt between some pieces.
+        // The body is read only once it is whole, so what is buffered is what came; Qt
+        // holds the progress signal back between some pieces.
         connect(reply, &QNetworkReply::readyRead, this, [this] {
-            if (reply_ && reply_->bytesAvailable() > maxBody_) return refuseSize();
+            if (reply_ && overLimit(reply_->bytesAvailable())) return fail(TransportFailure::tooLarge);
             receiving();
         });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-            if (received > maxBody_) return refuseSize();
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (overLimit(received) || overLimit(total)) return fail(TransportFailure::tooLarge);
             receiving();
         });
         connect(reply, &QNetworkReply::finished, this, [this] { enter(HttpPhase::finished); });
         arm();
-        if (timeouts_.total.count() > 0)
-            total_ = appClock().schedule(timeouts_.total, [this] { expire(phase_); });
+        if (request.deadline) deadline_ = appClock().schedule(*request.deadline, [this] { expire(phase_); });
 #ifdef VT_TEST_HOOKS
         if (phaseListener()) phaseListener()(reply_->request().url(), phase_);
 #endif
     }
 
-    std::optional<TransportFailure> timedOut() const { return timedOut_; }
-    bool tooLarge() const { return tooLarge_; }
+    std::optional<TransportFailure> failure() const { return failure_; }
 
 private:
+    bool overLimit(qint64 bytes) const { return maxBody_ && bytes > *maxBody_; }
     void leaveConnect() {
         if (phase_ == HttpPhase::connect) enter(hasBody_ ? HttpPhase::send : HttpPhase::receive);
     }
@@ -116,7 +116,7 @@ private:
         if (phase_ == phase || phase_ == HttpPhase::finished) return;
         phase_ = phase;
         arm();
-        if (phase == HttpPhase::finished) total_.reset();
+        if (phase == HttpPhase::finished) deadline_.reset();
 #ifdef VT_TEST_HOOKS
         if (phaseListener()) phaseListener()(reply_->request().url(), phase);
 #endif
@@ -135,34 +135,32 @@ private:
         timer_ = appClock().schedule(limit, [this, armedFor] { expire(armedFor); });
     }
     void expire(HttpPhase phase) {
-        if (phase_ != phase || phase_ == HttpPhase::finished || !reply_ || failed()) return;
-        timedOut_ = phase == HttpPhase::connect ? TransportFailure::connectTimeout
-                  : phase == HttpPhase::send    ? TransportFailure::sendTimeout
-                                                : TransportFailure::receiveTimeout;
-        reply_->abort();
+        if (phase_ != phase) return;
+        fail(phase == HttpPhase::connect ? TransportFailure::connectTimeout
+             : phase == HttpPhase::send  ? TransportFailure::sendTimeout
+                                         : TransportFailure::receiveTimeout);
     }
-    // Called from the reply's own signals, which must return before it is aborted.
-    void refuseSize() {
-        if (!reply_ || failed() || phase_ == HttpPhase::finished) return;
-        tooLarge_ = true;
+    // Also called from the reply's own signals, which must return before it is aborted.
+    void fail(TransportFailure why) {
+        if (!reply_ || failure_ || phase_ == HttpPhase::finished) return;
+        failure_ = why;
         timer_.reset();
+        deadline_.reset();
         QMetaObject::invokeMethod(
             this, [this] {
                 if (reply_ && phase_ != HttpPhase::finished) reply_->abort();
             },
             Qt::QueuedConnection);
     }
-    bool failed() const { return timedOut_ || tooLarge_; }
 
     QPointer<QNetworkReply> reply_;
     TransportTimeouts timeouts_;
-    qint64 maxBody_;
     bool hasBody_;
+    std::optional<qint64> maxBody_;
     HttpPhase phase_ = HttpPhase::connect;
     std::unique_ptr<TimerHandle> timer_;
-    std::unique_ptr<TimerHandle> total_;
-    std::optional<TransportFailure> timedOut_;
-    bool tooLarge_ = false;
+    std::unique_ptr<TimerHandle> deadline_;
+    std::optional<TransportFailure> failure_;
 };
 
 struct ReplyDeleter {
@@ -223,7 +221,7 @@ private:
 
 class NetworkTransport final : public Transport, public std::enable_shared_from_this<NetworkTransport> {
 public:
-    NetworkTransport(TransportTimeouts timeouts, qint64 maxBody) : timeouts_(timeouts), maxBody_(maxBody) {}
+    explicit NetworkTransport(TransportTimeouts timeouts) : timeouts_(timeouts) {}
     // The last owner may go inside a reply's own signal, so the manager (which owns the
     // replies) is deleted from the event loop.
     ~NetworkTransport() override {
@@ -263,15 +261,15 @@ private:
             hasBody ? self->manager_->sendCustomRequest(req, request.method, *request.body)
                     : self->manager_->sendCustomRequest(req, request.method));
         InFlight inFlight(self->inFlight_, reply.get());
-        PhaseWatch watch(reply.get(), self->timeouts_, self->maxBody_, hasBody);
+        PhaseWatch watch(reply.get(), self->timeouts_, hasBody, request);
 
         co_await reply.get();
 
         const auto error = reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (const auto timedOut = watch.timedOut())
-            throw TransportError(*timedOut, QStringLiteral("timeout"));
-        if (watch.tooLarge()) throw TransportError(TransportFailure::other, QString::fromUtf8(kReplyTooLarge));
+        if (const auto failure = watch.failure())
+            throw TransportError(*failure, *failure == TransportFailure::tooLarge ? QStringLiteral("reply too large")
+                                                                                : QStringLiteral("timeout"));
         if (!isWireError(error) && status.isValid())
             co_return HttpResponse{status.toInt(), self->bodyOf(*reply)};
         QString message = withoutPath(reply->errorString(), request.url);
@@ -291,7 +289,6 @@ private:
     }
 
     TransportTimeouts timeouts_;
-    qint64 maxBody_;
     QByteArray body_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     QSet<QNetworkReply*> inFlight_;
@@ -300,8 +297,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts, qint64 maxBodyBytes) {
-    return std::make_shared<NetworkTransport>(timeouts, maxBodyBytes);
+std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts) {
+    return std::make_shared<NetworkTransport>(timeouts);
 }
 
 #ifdef VT_TEST_HOOKS

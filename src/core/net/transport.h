@@ -23,6 +23,12 @@ struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;  // none: no body at all
+    // A longer reply body is refused (TransportFailure::tooLarge) as soon as it shows:
+    // announced by its length or received so far.
+    std::optional<qint64> maxBodyBytes;
+    // The whole exchange must end within this, whatever the phase time-outs allow: a reply
+    // that trickles in keeps the receive time-out from firing, this one still does.
+    std::optional<std::chrono::milliseconds> deadline;
 };
 
 struct HttpResponse {
@@ -30,7 +36,7 @@ struct HttpResponse {
     QByteArray body;
 };
 
-enum class TransportFailure { connectTimeout, sendTimeout, receiveTimeout, connection, cancelled, other };
+enum class TransportFailure { connectTimeout, sendTimeout, receiveTimeout, connection, cancelled, tooLarge, other };
 
 // A request that got no usable reply. `what()` names the kind only; `message` is the
 // transport's own text with the request's path taken out.
@@ -67,17 +73,10 @@ struct TransportTimeouts {
     std::chrono::milliseconds connect{0};  // until the request starts going out
     std::chrono::milliseconds send{0};     // longest pause while the request goes out; 0: none
     std::chrono::milliseconds receive{0};  // longest wait for the reply and between its chunks
-    // The whole request, however its phases went: a reply that trickles in keeps the
-    // receive time-out from firing, this one still does. 0: none.
-    std::chrono::milliseconds total{0};
 };
 
-// Over QNetworkAccessManager, timed by vt::appClock(). A reply body longer than
-// maxBodyBytes (announced or received) is aborted as a failure of kind `other`.
-std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts, qint64 maxBodyBytes);
-
-// The `message` of a reply refused for its size.
-inline constexpr const char* kReplyTooLarge = "回复过大";
+// Over QNetworkAccessManager, timed by vt::appClock().
+std::shared_ptr<Transport> makeNetworkTransport(TransportTimeouts timeouts);
 
 enum class HttpPhase { connect, send, receive, finished };
 

@@ -5,7 +5,7 @@
 #include "core/net/api_client.h"
 #include "core/net/failure_policy.h"
 
-#include "../number_lists.h"
+#include "core/json/number_lists.h"
 #include "support/async.h"
 #include "support/manual_clock.h"
 

@@ -8,12 +8,13 @@
 #include "core/net/api_client.h"
 #include "core/net/failure_policy.h"
 #include "core/net/transport.h"
-#include "core/storage/storage_providers.h"
 #include "features/auth/data/wechat_login_repository.h"
-#include "features/auth/state/auth_controller.h"
 #include "features/auth/state/wechat_login_controller.h"
-#include "features/training/state/api_providers.h"
 #include "features/training/state/playback.h"
+#include "services/api_config_provider.h"
+#include "services/api_providers.h"
+#include "services/auth_controller.h"
+#include "services/storage_providers.h"
 
 #include "support/async.h"
 #include "support/devserver.h"
@@ -154,7 +155,7 @@ struct LoginEnv {
         scope.overrideWith(prefsProvider, prefs);
         if (withServer) {
             DevServer::shared().reset();
-            qputenv("VT_API_BASE", DevServer::shared().baseUrl().toUtf8());
+            scope.overrideWith(apiConfigProvider, ApiConfig{DevServer::shared().baseUrl()});
             await(prefs->setString(QStringLiteral("vt.guest_id"), kGuest));
         } else {
             scripted = std::make_shared<ScriptedLoginRepository>();

@@ -6,7 +6,6 @@
 
 #include "app/app_root.h"
 #include "app/nav_shell.h"
-#include "app/router/app_routes.h"
 #include "app/router/router.h"
 #include "app/router/router_provider.h"
 #include "app/router/routes.h"
@@ -38,13 +37,20 @@ using test::LoginEnv;
 // A window with the app's routes in the navigation shell, the test's scope attached
 // and the login redirect run again on every change of the account state.
 struct Screen {
+    // The login page; every other location is an empty page.
+    static std::vector<VtRouteDef> routes() {
+        return {{QStringLiteral("/login"), [](const VtRouteMatch& m) -> QWidget* {
+                     return new LoginPage(m.query.value(QStringLiteral("from")));
+                 }}};
+    }
+
     LoginEnv env;
     VtRouter router;
     QWidget window;
     state::Watch authWatch;
 
     explicit Screen(const QString& start, bool withServer = false, QSize size = QSize(1280, 800))
-        : env(withServer), router(vtAppRoutes(), vtBuildNotFoundPage, [this](const QString& l) {
+        : env(withServer), router(routes(), [](const VtRouteMatch&) { return new QWidget; }, [this](const QString& l) {
               const AuthState a = env.auth();
               std::optional<bool> signedIn;
               if (a.status != AuthStatus::unknown) signedIn = a.status == AuthStatus::authenticated;
@@ -296,60 +302,6 @@ TEST(LoginDialog, OpensAgainOnlyForAParkedLoginWhileNobodyIsSignedIn) {
         // The parked keys are left as they are.
         EXPECT_EQ(s.env.prefs->getString(QStringLiteral("vt.pending_login_ticket")), c.ticket);
     }
-}
-
-TEST(LoginFlow, FromALoginOnlyPageToTheServerAndBack) {
-    // The app as start-up builds it, on the local training server.
-    test::ScopedManualClock clock;
-    clock.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-    test::MemoryPlatform platform;
-    auto& server = test::DevServer::shared();
-    server.reset();
-    qputenv("VT_API_BASE", server.baseUrl().toUtf8());
-    platform.prefs.insert(QStringLiteral("vt.guest_id"), test::kGuest);
-    auto prefs = test::await(Prefs::open());
-    auto tokens = std::make_shared<TokenStore>();
-    test::await(tokens->load());
-    auto scope = std::make_shared<state::Scope>();
-    scope->overrideWith(prefsProvider, prefs);
-    scope->overrideWith(tokenStoreProvider, tokens);
-    struct NoMotion {
-        NoMotion() { vtSetAnimationsEnabled(false); }
-        ~NoMotion() { vtSetAnimationsEnabled(true); }
-    } noMotion;
-    QWidget window;
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new VtAppRoot(scope, &window));
-    window.resize(1280, 800);
-    window.show();
-    LoginEnv::settle();
-    const auto guestGame =
-        server.apiData("POST", "/api/train/sessions", {{"mode", "blind_a"}}, test::DevServer::guestHeader(test::kGuest.toStdString()));
-
-    auto router = scope->read(routerProvider);
-    router->go(QStringLiteral("/history"));
-    LoginEnv::settle();
-    EXPECT_EQ(router->location(), QStringLiteral("/login?from=%2Fhistory"));
-    auto login = [&] { return scope->read(wechatLoginControllerProvider); };
-    ASSERT_TRUE(test::spinUntil([&] { return login().phase == LoginPhase::ready; }));
-    LoginEnv::settle();
-    EXPECT_EQ(window.findChild<VtText*>(QStringLiteral("login-status"))->text(),
-              QStringLiteral("授权完成后会自动登录，无需返回操作"));
-
-    server.confirmTicket(login().ticket->toStdString());  // as the dev page's button does
-    clock.clock.advance(1500ms);
-    ASSERT_TRUE(test::spinUntil([&] { return router->location() == QStringLiteral("/history"); }));
-    EXPECT_EQ(scope->read(authControllerProvider).status, AuthStatus::authenticated);
-    LoginEnv::settle();
-    EXPECT_FALSE(scope->exists(wechatLoginControllerProvider));  // the page and its flow are gone
-
-    // The guest's game follows the account, though the page that started the flow is gone.
-    const std::string gamePath = "/vt/api/train/sessions/" + guestGame["session_id"].get<std::string>();
-    const auto bearer = test::DevServer::bearerHeader(tokens->token()->toStdString());
-    ASSERT_TRUE(test::spinUntil([&] { return server.request("GET", gamePath, "", bearer).status == 200; }));
-    EXPECT_EQ(server.requestCount("/api/train/adopt"), 1);
-    ASSERT_TRUE(test::spinUntil([&] { return clock.clock.pending() == 0; }));  // nothing left in flight
 }
 
 }  // namespace

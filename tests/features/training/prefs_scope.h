@@ -2,7 +2,7 @@
 // A state scope whose preference store is an in-memory platform, for the tests of the
 // training holders that remember things.
 
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 #include "state/state.h"
 #include "support/async.h"
 #include "support/memory_platform.h"

@@ -5,11 +5,11 @@
 #include "core/net/failure_policy.h"
 #include "core/time/clock.h"
 #include "features/auth/data/wechat_login_repository.h"
-#include "features/auth/state/auth_controller.h"
 #include "features/training/data/train_repository.h"
-#include "features/training/state/api_providers.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
+#include "services/api_providers.h"
+#include "services/auth_controller.h"
 
 #include <QLoggingCategory>
 

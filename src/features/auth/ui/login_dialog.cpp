@@ -1,13 +1,13 @@
 #include "features/auth/ui/login_dialog.h"
 
-#include "core/storage/storage_providers.h"
-#include "features/auth/state/auth_controller.h"
 #include "app/app_scope.h"
 #include "design/button.h"
 #include "design/icons.h"
 #include "design/modal.h"
 #include "design/text.h"
 #include "features/auth/ui/login_body.h"
+#include "services/auth_controller.h"
+#include "services/storage_providers.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,6 +2,7 @@
 // The QR login in a dialog over the current page, and its re-opening for a login that
 // was parked in the preferences.
 
+#include "features/auth/api.h"
 #include "state/state.h"
 
 #include <QWidget>
@@ -40,14 +41,5 @@ private:
     LoginBody* body_;
     state::Watch auth_;
 };
-
-// Opens the login dialog over the window of `context`; a tap outside closes it, and so
-// does a sign-in.
-VtModalRoute* openLoginDialog(QWidget* context);
-// Same, and ends when the dialog is closed.
-QCoro::Task<> showLoginDialog(QWidget* context);
-
-// Opens the dialog when a login was parked in the preferences and nobody is signed in.
-QCoro::Task<> maybeResumeLogin(QWidget* context, state::Scope* scope);
 
 }  // namespace vt

@@ -1,4 +1,4 @@
-#include "features/strategy/ui/strategy_picker_sheet.h"
+#include "features/strategy/api.h"
 
 #include "app/app_scope.h"
 #include "design/async_view.h"

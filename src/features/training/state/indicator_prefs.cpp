@@ -1,8 +1,8 @@
 #include "features/training/state/indicator_prefs.h"
 
 #include "core/error_text.h"
-#include "core/storage/storage_providers.h"
 #include "features/training/model/indicator_choices.h"
+#include "services/storage_providers.h"
 
 #include <QDebug>
 #include <QStringList>

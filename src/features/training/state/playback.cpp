@@ -1,7 +1,7 @@
 #include "features/training/state/playback.h"
 
 #include "core/error_text.h"
-#include "core/storage/storage_providers.h"
+#include "services/storage_providers.h"
 
 #include <QDebug>
 #include <QHashFunctions>

@@ -1,8 +1,8 @@
 #include "features/training/state/training_holders.h"
 
-#include "features/auth/state/auth_controller.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/state/training_providers.h"
+#include "services/auth_controller.h"
 
 namespace vt {
 

@@ -1,10 +1,10 @@
 #include "features/training/state/training_providers.h"
 
-#include "features/training/state/api_providers.h"
+#include "services/api_providers.h"
 
-#include "features/auth/state/auth_controller.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/state/playback.h"
+#include "services/auth_controller.h"
 
 #include <QHashFunctions>
 

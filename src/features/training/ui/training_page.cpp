@@ -9,7 +9,6 @@
 #include "design/layout.h"
 #include "design/notice.h"
 #include "design/text.h"
-#include "features/auth/state/auth_controller.h"
 #include "features/training/state/indicator_prefs.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
@@ -21,6 +20,7 @@
 #include "features/training/ui/training_fallbacks.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "kline/chart/chart_controller.h"
+#include "services/auth_controller.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "features/training/ui/parts/reveal_sheet.h"
 
 #include "app/app_scope.h"
+#include "app/router/locations.h"
 #include "app/router/router.h"
 #include "core/links/links.h"
 #include "core/net/failure_policy.h"
@@ -12,10 +13,8 @@
 #include "design/sheet.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "features/auth/state/auth_controller.h"
-#include "features/auth/ui/login_dialog.h"
+#include "features/auth/api.h"
 #include "features/home/model/achievement_icon.h"
-#include "features/home/model/daily_route.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_week.h"
 #include "features/training/state/session_controller.h"
@@ -24,6 +23,7 @@
 #include "features/training/ui/parts/flow_layout.h"
 #include "features/training/ui/parts/score_cards.h"
 #include "features/training/ui/reveal_texts.h"
+#include "services/auth_controller.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
