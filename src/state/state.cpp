@@ -73,9 +73,12 @@ void KeepAliveLink::close() {
 
 // ---- scope ----
 
-Scope::Scope() : core_(std::make_unique<detail::Core>()) {}
+Scope::Scope() : self_(std::make_shared<Scope* const>(this)), core_(std::make_unique<detail::Core>()) {}
 
-Scope::~Scope() { core_->close(); }
+Scope::~Scope() {
+    self_.reset();  // work that waited finds no scope, also while the holders are disposed
+    core_->close();
+}
 
 void Scope::setRetry(RetryRule rule) { core().setRetry(std::move(rule)); }
 

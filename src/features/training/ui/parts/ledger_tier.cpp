@@ -58,10 +58,11 @@ protected:
     }
 };
 
-QCoro::Task<> applyBrackets(QPointer<LedgerTier> tier, state::Scope* scope, SessionView view, bool* editing) {
+QCoro::Task<> applyBrackets(QPointer<LedgerTier> tier, state::WeakScope scope, SessionView view, bool* editing) {
     const auto choice = co_await showBracketSheet(tier, view);
     if (tier) *editing = false;
-    if (choice) co_await scope->notifier(sessionControllerProvider).setBracket(choice->stopLoss, choice->takeProfit);
+    state::Scope* s = scope.get();
+    if (choice && s) co_await s->notifier(sessionControllerProvider).setBracket(choice->stopLoss, choice->takeProfit);
 }
 
 }  // namespace
@@ -198,7 +199,7 @@ void LedgerTier::editBrackets() {
     const auto& st = scope_.notifier(sessionControllerProvider).state();
     if (!st.view || locked_ || editing_) return;
     editing_ = true;
-    applyBrackets(this, &scope_, *st.view, &editing_);
+    applyBrackets(this, scope_.weak(), *st.view, &editing_);
 }
 
 }  // namespace vt
