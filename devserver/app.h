@@ -60,6 +60,7 @@ public:
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    std::optional<std::string> refuseControl(const httplib::Request& req) const;
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
 
