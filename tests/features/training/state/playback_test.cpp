@@ -115,6 +115,8 @@ TEST(Playback, TicksDoNotWaitForEachOther) {
     time.clock.advance(1500ms);
     EXPECT_EQ(c.calls, 3);
     s.scope.notifier(playbackProvider).stop();
+    time.clock.advance(60s);  // the slow steps end, and nothing is left waiting
+    EXPECT_EQ(c.calls, 3);
 }
 
 // The server's text is the player's, on screen; the log gets the kind, status and reason.
