@@ -14,7 +14,7 @@
 
 namespace vt {
 
-const QString VtAppRoot::kSignInForThisRunOnly = QStringLiteral("钥匙串没能保存登录信息，这次登录只在本次运行内有效");
+const QString VtAppRoot::kSignInForThisRunOnly = QStringLiteral("登录没能存进钥匙串，只在本次运行有效");
 
 VtAppRoot::VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent)
     : QWidget(parent), scope_(std::move(scope)), router_(scope_->read(routerProvider)) {
