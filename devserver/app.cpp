@@ -40,6 +40,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
 }
 
@@ -51,6 +52,7 @@ void App::reset() {
     faults.clear();
     stats.clear();
     games->clear();
+    for (const auto& hook : resetHooks) hook();
     updates->configure({});
 }
 
@@ -115,23 +117,32 @@ void App::dispatch(const httplib::Request& req, httplib::Response& res) {
         stats.count(req.method, req.path);
         fault = faults.take(req.method, req.path);
     }
-    if (fault) {
-        if (fault->delayMs > 0) waitDelay(fault->delayMs);
-        if (fault->drop) {
-            HttpServer::dropCurrentConnection();
-            return;
-        }
-        if (fault->raw) {
-            HttpServer::sendRawAndClose(*fault->raw);
-            return;
-        }
-        if (fault->status) {
-            res.status = *fault->status;
-            res.set_content(fault->body, fault->contentType);
-            return;
-        }
-    }
+    if (fault && !fault->after && answerWithFault(*fault, res)) return;
+    serveApi(req, res);
+    // The request was carried out; the client never gets to read what came of it.
+    if (fault && fault->after) answerWithFault(*fault, res);
+}
 
+bool App::answerWithFault(const Fault& fault, httplib::Response& res) {
+    if (fault.delayMs > 0) waitDelay(fault.delayMs);
+    if (fault.drop) {
+        HttpServer::dropCurrentConnection();
+        return true;
+    }
+    if (fault.raw) {
+        HttpServer::sendRawAndClose(*fault.raw);
+        return true;
+    }
+    if (fault.status) {
+        res.status = *fault.status;
+        res.headers.clear();  // nothing of a served reply goes out with the fault's
+        res.set_content(fault.body, fault.contentType);
+        return true;
+    }
+    return false;
+}
+
+void App::serveApi(const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/vantle/", 0) == 0 && req.method == "GET") {
         std::lock_guard lock(mu);
         if (!updates->serve(req.path, res)) writeJson(res, 404, errorBody(notFound("没有这个文件")));

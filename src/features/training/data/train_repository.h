@@ -29,6 +29,7 @@ struct StandingGoalSettings;
 struct TrainFocus;
 struct TrainGoal;
 struct TrainMode;
+struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
 struct TrainSuggestion;
@@ -36,6 +37,13 @@ struct TrainWeek;
 struct StrategyBook;
 struct StrategyExamples;
 struct StrategyPractice;
+struct LearnCourse;
+struct LearnLesson;
+struct LearnLinks;
+struct LearnProgress;
+struct LearnQuizResult;
+struct LearnReviewBatch;
+struct LearnReviewResult;
 
 // What a new game is opened with besides its mode.
 struct OpenOptions {
@@ -110,6 +118,7 @@ public:
     QCoro::Task<std::vector<SessionRecord>> history() const;
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
+    QCoro::Task<TrainProfile> profile() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
@@ -123,6 +132,17 @@ public:
     // The pattern goes into the query only when given.
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
                                                    QString strategyId) const;
+
+    // Lessons. A lesson key that breaks the lesson-key rule fails with ApiException
+    // "没有这一课" (404) and nothing is sent.
+    QCoro::Task<LearnCourse> fetchLearnCourse() const;
+    QCoro::Task<LearnLesson> fetchLearnLesson(QString key) const;
+    QCoro::Task<LearnProgress> markLearnRead(QString key) const;
+    // answers: the option picked per question, in question order.
+    QCoro::Task<LearnQuizResult> submitLearnQuiz(QString key, std::vector<int> answers) const;
+    QCoro::Task<LearnReviewBatch> fetchLearnReview() const;
+    QCoro::Task<LearnReviewResult> submitLearnReview(QString lesson, int index, int answer) const;
+    QCoro::Task<LearnLinks> fetchLearnLinks() const;
 
     // The app's release manifest and community groups.
     QCoro::Task<AppRelease> release() const;
