@@ -180,7 +180,7 @@ TEST_F(Transport, ClosingCancelsWhatIsInFlightAndWhatComesAfter) {
     test::drainEvents();
 }
 
-// The receive time-out starts again with every piece of the reply, so a peer that sends
+// The receive time-out starts again with every chunk of the reply, so a peer that sends
 // a byte every eleven seconds would hold a request for ever; the whole request still
 // ends after sixty seconds.
 TEST_F(Transport, ATricklingReplyStillEndsAfterSixtySeconds) {

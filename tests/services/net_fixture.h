@@ -69,7 +69,7 @@ public:
     PhaseLog& operator=(const PhaseLog&) = delete;
     bool reached(const QString& path, net::HttpPhase phase) const { return phases_.value(path).contains(int(phase)); }
     int finished(const QString& path) const { return finished_.value(path); }
-    // Entering the receive phase, then once for each piece of the reply.
+    // Entering the receive phase, then once for each chunk of the reply.
     int receives(const QString& path) const { return receives_.value(path); }
 
 private:

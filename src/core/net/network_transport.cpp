@@ -77,7 +77,7 @@ public:
             receiving();
         });
         // The body is read only once it is whole, so what is buffered is what came; Qt
-        // holds the progress signal back between some pieces.
+        // holds the progress signal back between some chunks.
         connect(reply, &QNetworkReply::readyRead, this, [this] {
             if (reply_ && overLimit(reply_->bytesAvailable())) return fail(TransportFailure::tooLarge);
             receiving();
