@@ -213,7 +213,7 @@ TEST_F(Transport, RepliesBeyondTheSizeLimitAreRefused) {
     ScriptedPeer announced(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ") +
                            QByteArray::number(ApiClient::kMaxReplyBytes + 1) + "\r\n\r\n{");
     const ApiException e = failureOf(env.client(announced.baseUrl())->get(QStringLiteral("/api/t/big")));
-    EXPECT_EQ(e.message(), QStringLiteral("网络异常：reply too large"));
+    EXPECT_EQ(e.message(), QStringLiteral("网络异常：服务器返回的内容过大"));
     EXPECT_EQ(e.status(), std::nullopt);
 
     // The same limit, made small, on a reply that only ends when its connection closes.

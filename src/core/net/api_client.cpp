@@ -271,6 +271,7 @@ QString ApiClient::networkMessageFor(net::TransportFailure type, const QString& 
     case net::TransportFailure::cancelled:
         return QStringLiteral("请求已取消");
     case net::TransportFailure::tooLarge:
+        return QStringLiteral("网络异常：服务器返回的内容过大");
     case net::TransportFailure::other:
         break;
     }
