@@ -7,6 +7,7 @@
 #include "design/pull_refresh.h"
 #include "features/home/model/wallet.h"
 #include "features/home/state/home_providers.h"
+#include "features/home/ui/achievement_views.h"
 #include "features/home/ui/home_guide.h"
 #include "features/home/ui/home_page.h"
 #include "features/training/state/how_to_play.h"
@@ -190,6 +191,35 @@ TEST(HomeScreen, APlayerWithGamesSeesTheVerdictTheirStandingAndTheBoard) {
     EXPECT_FALSE(app.find(QStringLiteral("wallet-row-2")));
     EXPECT_EQ(app.text(QStringLiteral("wallet-awards")), "一共挣了 2 笔");
     EXPECT_TRUE(app.find(QStringLiteral("wallet-rule-0")));
+}
+
+// A long book: the series below the fold are made a turn after the sheet shows, and each
+// still lands in its own column, under the one before it.
+TEST(HomeScreen, EverySeriesOfALongAchievementBookArrivesInItsColumn) {
+    HomeApp app(1280, 800);
+    app.open();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 30; ++i) {
+        list.push_back({{"key", "k" + std::to_string(i)}, {"title", "系列 " + std::to_string(i)}, {"icon", "flag"},
+                        {"desc", "把一局一局打完，节点由易到难"},
+                        {"nodes", {{{"node", "a"}, {"title", "第一步"}, {"done", 1}, {"need", 4}}, {{"node", "b"}, {"title", "第二步"}}}}});
+    }
+    const json::Json doc = json::parse(nlohmann::ordered_json{{"series", list}}.dump());
+    const auto book = AchievementBook::fromJson(json::Obj(doc));
+    showAchievementSheet(&app.window, book);
+    ASSERT_TRUE(spinUntil([&] { return sheet(app, QStringLiteral("achievement-sheet")) && app.modal()->findChild<QWidget*>(QStringLiteral("series-k29")); }));
+    ASSERT_NE(app.modal()->findChild<QWidget*>(QStringLiteral("achievement-columns-2")), nullptr);
+    const auto tile = [&](int i) { return app.modal()->findChild<QWidget*>(QStringLiteral("series-k%1").arg(i))->geometry(); };
+    for (int i = 1; i < 30; ++i) {
+        if (i == 15) continue;  // the second column starts
+        EXPECT_EQ(tile(i).x(), tile(i - 1).x()) << i;
+        EXPECT_GT(tile(i).top(), tile(i - 1).bottom()) << i;
+    }
+    EXPECT_GT(tile(15).x(), tile(14).right());
+    EXPECT_EQ(tile(15).top(), tile(0).top());
+    EXPECT_NE(app.modal()->findChild<QWidget*>(QStringLiteral("ach-node-k29-a")), nullptr);
+    app.click(app.modal()->findChild<QWidget*>(QStringLiteral("achievement-sheet-close")));
+    ASSERT_TRUE(spinUntil([&] { return !app.modal(); }));
 }
 
 TEST(HomeScreen, TheGridAndStatusRowFollowTheWindow) {

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -82,42 +83,31 @@ private:
 
 // ---- the sheet ----
 
+// One node of a series, painted whole: a sheet of forty series holds a few hundred of them.
 class NodeChip final : public VtStatefulButton {
 public:
     NodeChip(const AchievementNode& n, const QString& seriesKey, std::function<void()> onTap, QWidget* parent)
-        : VtStatefulButton(parent), earned_(n.earned()), tappable_(static_cast<bool>(onTap)) {
+        : VtStatefulButton(parent), earned_(n.earned()), tappable_(static_cast<bool>(onTap)), title_(n.title),
+          line_(achievementNodeLine(n)) {
         setObjectName(QStringLiteral("ach-node-") + seriesKey + QLatin1Char('-') + n.node);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 6, 10, 6);
-        row->setSpacing(6);
-        row->addWidget(new VtIcon(earned_ ? icons::checkCircle : icons::radioUnchecked, 16,
-                                  earned_ ? VtColor::accent : VtColor::textSubtle, this),
-                       0, Qt::AlignTop);
-        auto* texts = new QWidget(this);
-        auto* col = homeColumn(texts, 2);
-        auto* title = homeText(n.title, earned_ ? VtTextStyle(12, 600, VtColor::text) : VtTextStyle(12, 400, VtColor::textMuted), texts);
-        title->setWordWrap(false);
-        col->addWidget(title);
-        auto* second = new QHBoxLayout;
-        second->setSpacing(2);
-        const QString line = achievementNodeLine(n);
-        auto* lt = homeText(line, VtTextStyle(12, 400, VtColor::textSubtle).withTabular(), texts);
-        lt->setWordWrap(false);
-        second->addWidget(lt);
-        if (tappable_) second->addWidget(new VtIcon(icons::chevronRight, 14, VtColor::textSubtle, texts), 0, Qt::AlignVCenter);
-        col->addLayout(second);
-        row->addWidget(texts);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (tappable_) {
             setCursor(Qt::PointingHandCursor);
-            setAccessibleName(n.title + QStringLiteral("，") + line + QStringLiteral("，看那一局"));
+            setAccessibleName(title_ + QStringLiteral("，") + line_ + QStringLiteral("，看那一局"));
             connect(this, &QAbstractButton::clicked, this, std::move(onTap));
         } else {
             setFocusPolicy(Qt::NoFocus);
-            setAccessibleName(n.title + QStringLiteral("，") + line);
+            setAccessibleName(title_ + QStringLiteral("，") + line_);
         }
     }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize sizeHint() const override {
+        const Metrics m = metrics();
+        const double texts = std::max(m.titleWidth, m.lineWidth + (tappable_ ? kChevronGap + kChevron : 0.0));
+        const double height = std::max<double>(kIcon, m.titleHeight + kLineGap + std::max(m.lineHeight, tappable_ ? kChevron : 0.0));
+        return QSize(static_cast<int>(std::ceil(kLeft + kIcon + kIconGap + texts + kRight)),
+                     static_cast<int>(std::ceil(kTop + height + kTop)));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -128,12 +118,48 @@ protected:
         p.setPen(QPen(earned_ ? pal.accent : pal.border, 1));
         p.setBrush(earned_ ? vtWithAlpha(pal.accent, 0.12) : QColor(Qt::transparent));
         p.drawRoundedRect(r, 6, 6);
+        vtPaintIcon(p, QRectF(kLeft, kTop, kIcon, kIcon), earned_ ? icons::checkCircle : icons::radioUnchecked,
+                    pal.color(earned_ ? VtColor::accent : VtColor::textSubtle), kIcon);
+        const Metrics m = metrics();
+        const double x = kLeft + kIcon + kIconGap;
+        const double textWidth = width() - x - kRight;
+        p.setFont(m.titleFont);
+        p.setPen(pal.color(titleStyle().role));
+        p.drawText(QRectF(x, kTop, textWidth, m.titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(m.titleFont).elidedText(title_, Qt::ElideRight, textWidth));
+        const double y = kTop + m.titleHeight + kLineGap;
+        const double lineHeight = std::max(m.lineHeight, tappable_ ? kChevron : 0.0);
+        p.setFont(m.lineFont);
+        p.setPen(pal.color(VtColor::textSubtle));
+        p.drawText(QRectF(x, y, m.lineWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line_);
+        if (tappable_)
+            vtPaintIcon(p, QRectF(x + m.lineWidth + kChevronGap, y + (lineHeight - kChevron) / 2, kChevron, kChevron),
+                        icons::chevronRight, pal.color(VtColor::textSubtle), kChevron);
         if (tappable_) paintOverlay(p, r, 6, *vtThemeData(this).textButton.overlay);
     }
 
 private:
+    static constexpr double kLeft = 8, kRight = 10, kTop = 6, kIcon = 16, kIconGap = 6, kLineGap = 2, kChevron = 14, kChevronGap = 2;
+    struct Metrics {
+        QFont titleFont, lineFont;
+        double titleWidth, titleHeight, lineWidth, lineHeight;
+    };
+    VtTextStyle titleStyle() const { return earned_ ? VtTextStyle(12, 600, VtColor::text) : VtTextStyle(12, 400, VtColor::textMuted); }
+    Metrics metrics() const {
+        const double scale = vtTextScale(this);
+        Metrics m{titleStyle().font(scale), VtTextStyle(12, 400, VtColor::textSubtle).withTabular().font(scale), 0, 0, 0, 0};
+        const QFontMetricsF tf(m.titleFont), lf(m.lineFont);
+        m.titleWidth = tf.horizontalAdvance(title_);
+        m.titleHeight = tf.height();
+        m.lineWidth = lf.horizontalAdvance(line_);
+        m.lineHeight = lf.height();
+        return m;
+    }
+
     bool earned_;
     bool tappable_;
+    QString title_;
+    QString line_;
 };
 
 // Closes the sheet around `inside`, then leads the app to `location`.
@@ -143,23 +169,72 @@ void leaveSheetFor(QWidget* inside, const QString& location) {
     if (router) router->push(location);
 }
 
+// The top of a series tile, painted whole: medal, title with its node dots, and the
+// description wrapped under them.
+class SeriesHead final : public QWidget {
+public:
+    SeriesHead(const AchievementSeries& s, QWidget* parent)
+        : QWidget(parent), icon_(s.icon), title_(s.title), desc_(s.desc), lit_(s.lit()), earned_(s.earnedCount()),
+          count_(static_cast<int>(s.nodes.size())) {
+        setObjectName(QStringLiteral("series-head"));
+        setAccessibleName(desc_.isEmpty() ? title_ : title_ + QStringLiteral("，") + desc_);
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const double texts = QFontMetricsF(titleFont()).height() + (desc_.isEmpty() ? 0 : kDescGap + descHeight(width - kTextX));
+        return static_cast<int>(std::ceil(std::max(kMedal, texts)));
+    }
+    QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
+    QSize minimumSizeHint() const override { return QSize(kTextX, heightForWidth(kTextX + 120)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const VtPalette& pal = vtPalette(this);
+        AchievementMedal::paint(p, QRectF(0, 0, kMedal, kMedal), icon_, lit_, this);
+        const double textWidth = std::max(0.0, width() - kTextX);
+        const double dots = AchievementNodes::widthFor(count_, kDot);
+        const QFontMetricsF tf(titleFont());
+        const QString title = tf.elidedText(title_, Qt::ElideRight, std::max(0.0, textWidth - (dots > 0 ? kDotGap + dots : 0)));
+        const double titleWidth = tf.horizontalAdvance(title);
+        p.setFont(titleFont());
+        p.setPen(pal.color(VtColor::text));
+        p.drawText(QRectF(kTextX, 0, titleWidth + 1, tf.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (dots > 0) AchievementNodes::paint(p, QPointF(kTextX + titleWidth + kDotGap, (tf.height() - kDot) / 2), earned_, count_, kDot, this);
+        if (!desc_.isEmpty()) {
+            p.setFont(descFont());
+            p.setPen(pal.color(VtColor::textSubtle));
+            p.drawText(QRectF(kTextX, tf.height() + kDescGap, textWidth, height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, desc_);
+        }
+    }
+
+private:
+    static constexpr double kMedal = 36, kTextX = 48, kDot = 7, kDotGap = 8, kDescGap = 2;
+    QFont titleFont() const { return VtTextStyle(14, 600, VtColor::text).font(vtTextScale(this)); }
+    QFont descFont() const { return VtTextStyle(12, 400, VtColor::textSubtle).font(vtTextScale(this)); }
+    double descHeight(double width) const {
+        if (width <= 0) return 0;
+        return QFontMetricsF(descFont()).boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignLeft | Qt::TextWordWrap, desc_).height();
+    }
+
+    QString icon_;
+    QString title_;
+    QString desc_;
+    bool lit_;
+    int earned_;
+    int count_;
+};
+
 QWidget* seriesTile(const AchievementSeries& s, QWidget* parent) {
     auto* tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("series-") + s.key);
     auto* col = homeColumn(tile, 8);
     auto* top = homeRow(12);
-    top->addWidget(new AchievementMedal(s.icon, s.lit(), 36, tile), 0, Qt::AlignTop);
-    auto* texts = new QWidget(tile);
-    auto* tc = homeColumn(texts, 2);
-    auto* head = homeRow(8);
-    auto* title = homeText(s.title, VtTextStyle(14, 600, VtColor::text), texts);
-    title->setWordWrap(false);
-    head->addWidget(title);
-    head->addWidget(new AchievementNodes(s.earnedCount(), static_cast<int>(s.nodes.size()), 7, texts), 0, Qt::AlignVCenter);
-    head->addStretch(1);
-    tc->addLayout(head);
-    if (!s.desc.isEmpty()) tc->addWidget(homeText(s.desc, VtTextStyle(12, 400, VtColor::textSubtle), texts));
-    top->addWidget(texts, 1);
+    top->addWidget(new SeriesHead(s, tile), 1);
     if (const auto to = achievementTrainLocation(s.action)) {
         auto* train = homeTextButton(QStringLiteral("去练 →"), QStringLiteral("train-") + s.key, tile);
         QObject::connect(train, &QAbstractButton::clicked, train, [train, at = *to] { leaveSheetFor(train, at); });
@@ -182,11 +257,14 @@ QWidget* seriesTile(const AchievementSeries& s, QWidget* parent) {
     return tile;
 }
 
-// One column of tiles, or two from a width of 720 with four tiles or more.
+// One column of tiles, or two from a width of 720 with four tiles or more. The tiles are
+// made when the columns first show: by then the sheet sits in its window, and a tree moved
+// into another parent after the style sheet reached it is styled all over again. Only the
+// tiles that can be on screen at first are made at once; the rest follow a turn later.
 class SeriesColumns final : public QWidget {
 public:
-    SeriesColumns(std::vector<QWidget*> tiles, QWidget* parent) : QWidget(parent), tiles_(std::move(tiles)) {
-        for (QWidget* t : tiles_) t->setParent(this);
+    SeriesColumns(std::vector<AchievementSeries> series, QWidget* parent)
+        : QWidget(parent), series_(std::move(series)), tiles_(series_.size(), nullptr) {
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -197,22 +275,52 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        setObjectName(achievementFirstColumn(static_cast<int>(tiles_.size()), width()) ? QStringLiteral("achievement-columns-2")
-                                                                                        : QStringLiteral("achievement-columns-1"));
-        place(width(), true);
+    void showEvent(QShowEvent*) override {
+        if (started_) return;
+        started_ = true;
+        // A tile is at least a medal over one line of chips, and tiles stand kGap apart.
+        constexpr int kLeastTile = 90;
+        const int n = static_cast<int>(tiles_.size());
+        const int perColumn = window()->height() / (kLeastTile + kGap) + 1;
+        const int second = (n + 1) / 2;  // where the second column starts when there is one
+        bool rest = false;
+        for (int i = 0; i < n; ++i) {
+            if (i < perColumn || (i >= second && i < second + perColumn)) make(i);
+            else rest = true;
+        }
+        arrange();
+        updateGeometry();
+        if (rest) {
+            QTimer::singleShot(0, this, [this] {
+                for (std::size_t i = 0; i < tiles_.size(); ++i)
+                    if (!tiles_[i]) make(static_cast<int>(i));
+                arrange();
+                updateGeometry();
+            });
+        }
     }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
 
 private:
     static constexpr int kGap = 16;
+    void make(int i) {
+        tiles_[i] = seriesTile(series_[i], this);
+        tiles_[i]->show();
+    }
     int stack(std::size_t from, std::size_t to, int x, int w, bool apply) const {
         int y = 0;
         for (std::size_t i = from; i < to; ++i) {
+            if (!tiles_[i]) continue;
             const int h = tiles_[i]->heightForWidth(w);
             if (apply) tiles_[i]->setGeometry(x, y, w, h);
             y += h + (i + 1 < to ? kGap : 0);
         }
         return y;
+    }
+    void arrange() {
+        setObjectName(achievementFirstColumn(static_cast<int>(tiles_.size()), width()) ? QStringLiteral("achievement-columns-2")
+                                                                                        : QStringLiteral("achievement-columns-1"));
+        place(width(), true);
     }
     int place(int width, bool apply) const {
         const auto first = achievementFirstColumn(static_cast<int>(tiles_.size()), width);
@@ -222,7 +330,9 @@ private:
         const int right = stack(static_cast<std::size_t>(*first), tiles_.size(), w + 24, width - w - 24, apply);
         return std::max(left, right);
     }
-    std::vector<QWidget*> tiles_;
+    std::vector<AchievementSeries> series_;
+    std::vector<QWidget*> tiles_;  // null until made
+    bool started_ = false;
 };
 
 QWidget* sheetBody(const AchievementBook& book) {
@@ -235,9 +345,7 @@ QWidget* sheetBody(const AchievementBook& book) {
     col->addWidget(homeText(QStringLiteral("按交易习惯分系列，每系列几个节点、由易到难。全部由打完的局算出来；重打的局不算。点「去练」直接开那种局。"),
                             VtTextStyle(12, 400, VtColor::textSubtle), body));
     col->addSpacing(16);
-    std::vector<QWidget*> tiles;
-    for (const AchievementSeries& s : book.series) tiles.push_back(seriesTile(s, nullptr));
-    col->addWidget(new SeriesColumns(std::move(tiles), body));
+    col->addWidget(new SeriesColumns(book.series, body));
     col->addStretch(1);
     return body;
 }
