@@ -127,7 +127,6 @@ TrainingPage::TrainingPage(TrainingPageArgs args, state::Scope* scope, QWidget* 
 }
 
 TrainingPage::~TrainingPage() {
-    *alive_ = false;
     // Playback stops after the current work, once the page is really gone.
     if (state::Scope* scope = scope_) {
         QTimer::singleShot(0, qApp, [scope] { scope->notifier(playbackProvider).stop(); });
