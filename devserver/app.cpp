@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "game.h"
 #include "market.h"
+#include "update.h"
 
 #include <cstdio>
 
@@ -34,9 +35,11 @@ App::App(Options options) : options_(std::move(options)) {
     catalogue = std::make_unique<Catalogue>(options_.dataDir);
     market = std::make_unique<Market>(options_.seed, options_.historyEnd);
     games = std::make_unique<GameStore>(*market, *catalogue, options_.seed);
+    updates = std::make_unique<UpdateFeed>();
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerUpdateRoutes(*this);
 }
 
 App::~App() = default;
@@ -47,6 +50,7 @@ void App::reset() {
     faults.clear();
     stats.clear();
     games->clear();
+    updates->configure({});
 }
 
 void App::shutdown() {
@@ -109,21 +113,36 @@ void App::dispatch(const httplib::Request& req, httplib::Response& res) {
         stats.count(req.method, req.path);
         fault = faults.take(req.method, req.path);
     }
-    if (fault) {
-        if (fault->delayMs > 0) waitDelay(fault->delayMs);
-        if (fault->drop) {
-            HttpServer::dropCurrentConnection();
-            return;
-        }
-        if (fault->raw) {
-            HttpServer::sendRawAndClose(*fault->raw);
-            return;
-        }
-        if (fault->status) {
-            res.status = *fault->status;
-            res.set_content(fault->body, fault->contentType);
-            return;
-        }
+    if (fault && !fault->after && answerWithFault(*fault, res)) return;
+    serveApi(req, res);
+    // The request was carried out; the client never gets to read what came of it.
+    if (fault && fault->after) answerWithFault(*fault, res);
+}
+
+bool App::answerWithFault(const Fault& fault, httplib::Response& res) {
+    if (fault.delayMs > 0) waitDelay(fault.delayMs);
+    if (fault.drop) {
+        HttpServer::dropCurrentConnection();
+        return true;
+    }
+    if (fault.raw) {
+        HttpServer::sendRawAndClose(*fault.raw);
+        return true;
+    }
+    if (fault.status) {
+        res.status = *fault.status;
+        res.headers.clear();  // nothing of a served reply goes out with the fault's
+        res.set_content(fault.body, fault.contentType);
+        return true;
+    }
+    return false;
+}
+
+void App::serveApi(const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/vantle/", 0) == 0 && req.method == "GET") {
+        std::lock_guard lock(mu);
+        if (!updates->serve(req.path, res)) writeJson(res, 404, errorBody(notFound("没有这个文件")));
+        return;
     }
 
     constexpr std::string_view kPrefix = "/vt/";

@@ -16,6 +16,7 @@ namespace vtdev {
 class Catalogue;
 class Market;
 class GameStore;
+class UpdateFeed;
 
 struct Options {
     int port = 0;
@@ -46,6 +47,7 @@ public:
     std::unique_ptr<Catalogue> catalogue;
     std::unique_ptr<Market> market;
     std::unique_ptr<GameStore> games;
+    std::unique_ptr<UpdateFeed> updates;  // the self-updater's files below "/vantle/"
 
     Router api;  // paths below "/vt"
     Router dev;  // paths below "/__dev"
@@ -58,6 +60,9 @@ public:
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    void serveApi(const httplib::Request& req, httplib::Response& res);
+    // Answers with what the fault says instead of a reply; false when it only delays.
+    bool answerWithFault(const Fault& fault, httplib::Response& res);
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
 
@@ -72,5 +77,6 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerUpdateRoutes(App& app);
 
 }  // namespace vtdev

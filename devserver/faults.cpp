@@ -20,7 +20,7 @@ nlohmann::ordered_json Fault::toJson() const {
     nlohmann::ordered_json j = {{"id", id}, {"path", path}, {"match", prefix ? "prefix" : "exact"},
                                 {"method", method.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(method)},
                                 {"remaining", remaining}, {"status", nullptr}, {"delay_ms", delayMs}, {"drop", drop},
-                                {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()}};
+                                {"after", after}, {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()}};
     if (status) j["status"] = *status;
     return j;
 }
@@ -51,6 +51,7 @@ int FaultBook::add(const nlohmann::ordered_json& spec) {
     f.drop = optBool(spec, "drop").value_or(false);
     f.raw = optString(spec, "raw");
     if (f.raw && f.raw->empty()) throw invalidField("raw", "raw 不能为空");
+    f.after = optBool(spec, "after").value_or(false);
     if (!f.status && !f.drop && !f.raw && f.delayMs == 0) throw invalidField("", "至少给出 status、drop、raw 或 delay_ms 之一");
     f.id = nextId_++;
     faults_.push_back(f);

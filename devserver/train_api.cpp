@@ -211,7 +211,6 @@ void registerTrainRoutes(App& app) {
     r.add("POST", "/api/train/learn/review", [](Call&) -> json { throw notFound("没有这一课"); });
 
     r.add("GET", "/api/app/release", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("release")); });
-    r.add("GET", "/api/app/community", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("community")); });
 }
 
 }  // namespace vtdev

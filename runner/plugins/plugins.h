@@ -8,8 +8,11 @@
 
 namespace vt::runner {
 
-// "vt/updater": answers "not-available" until self-updating is built.
+struct UpdaterConfig;
+
+// "vt/updater": the desktop self-updater, for this build or for the given settings.
 std::unique_ptr<platform::Channel> makeUpdaterPlugin();
+std::unique_ptr<platform::Channel> makeUpdaterPlugin(UpdaterConfig config);
 // "vt/secure_store" over the system keychain; never falls back to a plain file.
 std::unique_ptr<platform::Channel> makeSecureStorePlugin(QString service = QStringLiteral("Vantle"));
 // "vt/screen": the primary display.

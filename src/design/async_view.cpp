@@ -155,6 +155,11 @@ VtSpinner::VtSpinner(int size, QWidget* parent) : QWidget(parent), size_(size) {
 
 VtSpinner::~VtSpinner() = default;
 
+void VtSpinner::setStroke(double width) {
+    stroke_ = width;
+    update();
+}
+
 void VtSpinner::showEvent(QShowEvent*) {
     if (!timer_ && vtAnimationsEnabled()) tick();
 }
@@ -170,11 +175,11 @@ void VtSpinner::tick() {
 void VtSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const QRectF r = QRectF(rect()).adjusted(stroke_, stroke_, -stroke_, -stroke_);
     const VtPalette& pal = vtPalette(this);
-    p.setPen(QPen(vtWithAlpha(pal.accent, 0.18), 2));
+    p.setPen(QPen(vtWithAlpha(pal.accent, 0.18), stroke_));
     p.drawEllipse(r);
-    p.setPen(QPen(pal.accent, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(pal.accent, stroke_, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, static_cast<int>(-angle_ * 16), 100 * 16);
 }
 

@@ -82,6 +82,7 @@ class VtSpinner : public QWidget {
 public:
     explicit VtSpinner(int size = 24, QWidget* parent = nullptr);
     ~VtSpinner() override;
+    void setStroke(double width);
     QSize sizeHint() const override { return QSize(size_, size_); }
 
 protected:
@@ -92,6 +93,7 @@ protected:
 private:
     void tick();
     int size_;
+    double stroke_ = 2;
     double angle_ = 0;
     std::unique_ptr<TimerHandle> timer_;
 };

@@ -45,6 +45,13 @@ inline constexpr char32_t editNote = 0xE745;
 inline constexpr char32_t arrowUpward = 0xE5D8;
 inline constexpr char32_t arrowDownward = 0xE5DB;
 inline constexpr char32_t expandMore = 0xE5CF;
+inline constexpr char32_t laptop = 0xE31E;
+inline constexpr char32_t computer = 0xE30A;
+inline constexpr char32_t desktopWindows = 0xE30C;
+inline constexpr char32_t android = 0xE859;
+inline constexpr char32_t phoneIphone = 0xE325;
+inline constexpr char32_t language = 0xE894;
+inline constexpr char32_t contentCopy = 0xE14D;
 
 }  // namespace vt::icons
 

@@ -68,6 +68,8 @@ VtSheet::VtSheet(QWidget* body, QWidget* footer, double heightFactor, std::optio
     scroll_->verticalScrollBar()->setObjectName(QStringLiteral("vt-sheet-scrollbar"));
     scroll_->viewport()->setAutoFillBackground(false);
     bodyBox_->setAutoFillBackground(false);
+    // The scroll area keeps a body that grew to itself; the sheet must hear of it.
+    bodyBox_->installEventFilter(this);
     // Every pointer drags the body, a mouse included.
     QScroller::grabGesture(scroll_->viewport(), QScroller::LeftMouseButtonGesture);
     fade_ = new VtScrollFade(scroll_, VtColor::bg, 24, Qt::Vertical, this);
@@ -123,6 +125,14 @@ bool VtSheet::event(QEvent* e) {
         updateGeometry();
     }
     return QWidget::event(e);
+}
+
+bool VtSheet::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == bodyBox_ && e->type() == QEvent::LayoutRequest) {
+        place();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void VtSheet::place() {

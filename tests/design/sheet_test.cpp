@@ -177,5 +177,29 @@ TEST_F(SheetTest, AFooterLineThatAppearsLaterGetsItsRoom) {
     route->close();
 }
 
+TEST_F(SheetTest, TheSheetGrowsWithABodyThatGrowsAfterItOpened) {
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    // A body whose content comes later, as a load that settles after the sheet opened.
+    auto* body = new QWidget;
+    auto* bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    auto* late = new QWidget;
+    late->setFixedHeight(240);
+    late->hide();
+    bl->addWidget(tallBody(40));
+    bl->addWidget(late);
+    auto* sheet = new VtSheet(body);
+    VtModalRoute* route = openVtSheet(&window, sheet);
+    test::drainEvents();
+    const int before = sheet->boxRect().height();
+    late->show();
+    test::drainEvents();
+    EXPECT_GE(sheet->boxRect().height(), before + 240);
+    EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
+    route->close();
+}
+
 }  // namespace
 }  // namespace vt

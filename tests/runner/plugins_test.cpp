@@ -42,9 +42,15 @@ TEST(Plugins, RegisteredInOrderOneChannelEach) {
                                              "vt/url_launcher", "vt/window_manager"}));
 }
 
-TEST(Plugins, UpdaterIsNotAvailableYet) {
+TEST(Plugins, UpdaterAnswersForABuildFolderWithoutTouchingIt) {
     auto updater = makeUpdaterPlugin();
-    for (const char* method : {"check", "install", "anything"}) EXPECT_EQ(errorCode(*updater, method), "not-available");
+    // The test program runs from the build folder, not from an install.
+    const QVariantMap checked =
+        call(*updater, "check", {{"index", "https://static.example.com/vantle/app-archive.json"}}).toMap();
+    EXPECT_EQ(checked.value("phase"), "fresh-install");
+    EXPECT_EQ(errorCode(*updater, "check"), "bad-args");
+    EXPECT_EQ(errorCode(*updater, "state", {{"after", "x"}}), "bad-args");
+    EXPECT_EQ(errorCode(*updater, "anything"), "unknown-method");
 }
 
 TEST(Plugins, ScreenDescribesThePrimaryScreen) {

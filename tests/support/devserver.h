@@ -55,7 +55,8 @@ public:
     void reset() const;  // fresh state: no games, tokens, tickets, faults or counts
     // spec keys: path (an "/api/..." path is taken under "/vt"), match ("exact"|"prefix"), method,
     // count, status, body (raw text or JSON), content_type, delay_ms, drop, raw (bytes sent instead
-    // of a reply, then the connection closes).
+    // of a reply, then the connection closes), after (carry the request out first, then answer
+    // with the fault instead of its reply).
     // Qt sends a request once more when its connection is dropped: a drop meant to fail one
     // QNetworkAccessManager call needs count 2.
     int addFault(const nlohmann::ordered_json& spec) const;

@@ -1,8 +1,8 @@
 #include "core/links/links.h"
 
+#include "core/net/fetch_rule.h"
 #include "core/platform/channels.h"
 
-#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -12,24 +12,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLinks, "vt.links")
 
-bool isLoopbackHost(const QString& host) {
-    const QHostAddress address(host);
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (!address.isNull() && address.isLoopback());
-}
-
-}  // namespace
-
-bool vtIsOpenableUrl(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
-}
-
-QCoro::Task<bool> openExternal(QString url) {
+QCoro::Task<bool> openChecked(QString url, bool (*allowed)(const QUrl&)) {
     try {
         const QUrl parsed(url, QUrl::StrictMode);
-        if (!vtIsOpenableUrl(parsed)) {
+        if (!allowed(parsed)) {
             qCWarning(lcLinks) << "refused to open an address of scheme" << parsed.scheme();
             co_return false;
         }
@@ -41,6 +27,14 @@ QCoro::Task<bool> openExternal(QString url) {
     }
     co_return false;
 }
+
+}  // namespace
+
+bool vtIsOpenableUrl(const QUrl& url) { return vtIsFetchableUrl(url); }
+
+QCoro::Task<bool> openExternal(QString url) { return openChecked(std::move(url), &vtIsOpenableUrl); }
+
+QCoro::Task<bool> openHttpsExternal(QString url) { return openChecked(std::move(url), &vtIsHttpsUrl); }
 
 QString quantSiteBase() {
     const QString override = qEnvironmentVariable("VT_QUANT_SITE").trimmed();

@@ -17,6 +17,8 @@ bool vtIsOpenableUrl(const QUrl& url);
 // Opens `url` in the external browser. False when it does not parse, is refused, or
 // nothing opened it; never throws.
 QCoro::Task<bool> openExternal(QString url);
+// The same for download links, which open only as https.
+QCoro::Task<bool> openHttpsExternal(QString url);
 
 // The market-data site: the built-in address unless VT_QUANT_SITE names an https one.
 QString quantSiteBase();

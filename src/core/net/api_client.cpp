@@ -259,6 +259,7 @@ QString ApiClient::networkMessageFor(net::TransportFailure type, const QString& 
         return address ? QStringLiteral("连不上服务器：%1").arg(*address) : QStringLiteral("连不上服务器，检查网络后重试");
     case net::TransportFailure::cancelled:
         return QStringLiteral("请求已取消");
+    case net::TransportFailure::tooLarge:
     case net::TransportFailure::other:
         break;
     }

@@ -23,6 +23,7 @@ const char* transportFailureName(TransportFailure kind) {
     case TransportFailure::receiveTimeout: return "receive timeout";
     case TransportFailure::connection: return "connection error";
     case TransportFailure::cancelled: return "cancelled";
+    case TransportFailure::tooLarge: return "reply too large";
     case TransportFailure::other: return "transport error";
     }
     return "transport error";
@@ -40,8 +41,15 @@ std::function<void(const QUrl&, HttpPhase)>& phaseListener() {
 // Follows one reply through its phases and aborts it when a phase runs over its time.
 class PhaseWatch final : public QObject {
 public:
-    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody)
-        : reply_(reply), timeouts_(timeouts), hasBody_(hasBody) {
+    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody, const HttpRequest& request)
+        : reply_(reply), timeouts_(timeouts), hasBody_(hasBody), maxBody_(request.maxBodyBytes) {
+        if (request.deadline) {
+            deadline_ = appClock().schedule(*request.deadline, [this] {
+                if (!reply_ || phase_ == HttpPhase::finished) return;
+                timedOut_ = TransportFailure::receiveTimeout;
+                reply_->abort();
+            });
+        }
         connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (sent <= 0) return;
@@ -57,7 +65,15 @@ public:
         });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] { receiving(); });
         connect(reply, &QNetworkReply::readyRead, this, [this] { receiving(); });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { receiving(); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (maxBody_ && (received > *maxBody_ || total > *maxBody_)) {
+                if (!reply_ || phase_ == HttpPhase::finished || timedOut_) return;
+                timedOut_ = TransportFailure::tooLarge;
+                reply_->abort();
+                return;
+            }
+            receiving();
+        });
         connect(reply, &QNetworkReply::finished, this, [this] { enter(HttpPhase::finished); });
         arm();
 #ifdef VT_TEST_HOOKS
@@ -108,8 +124,10 @@ private:
     QPointer<QNetworkReply> reply_;
     TransportTimeouts timeouts_;
     bool hasBody_;
+    std::optional<qint64> maxBody_;
     HttpPhase phase_ = HttpPhase::connect;
     std::unique_ptr<TimerHandle> timer_;
+    std::unique_ptr<TimerHandle> deadline_;
     std::optional<TransportFailure> timedOut_;
 };
 
@@ -211,14 +229,15 @@ private:
             hasBody ? self->manager_->sendCustomRequest(req, request.method, *request.body)
                     : self->manager_->sendCustomRequest(req, request.method));
         InFlight inFlight(self->inFlight_, reply.get());
-        PhaseWatch watch(reply.get(), self->timeouts_, hasBody);
+        PhaseWatch watch(reply.get(), self->timeouts_, hasBody, request);
 
         co_await reply.get();
 
         const auto error = reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (const auto timedOut = watch.timedOut())
-            throw TransportError(*timedOut, QStringLiteral("timeout"));
+            throw TransportError(*timedOut, *timedOut == TransportFailure::tooLarge ? QStringLiteral("reply too large")
+                                                                                  : QStringLiteral("timeout"));
         if (!isWireError(error) && status.isValid())
             co_return HttpResponse{status.toInt(), self->bodyOf(*reply)};
         QString message = withoutPath(reply->errorString(), request.url);

@@ -23,6 +23,10 @@ struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;  // none: no body at all
+    // A longer reply body is refused (TransportFailure::tooLarge) as soon as it shows.
+    std::optional<qint64> maxBodyBytes;
+    // The whole exchange must end within this, whatever the phase time-outs allow.
+    std::optional<std::chrono::milliseconds> deadline;
 };
 
 struct HttpResponse {
@@ -30,7 +34,7 @@ struct HttpResponse {
     QByteArray body;
 };
 
-enum class TransportFailure { connectTimeout, sendTimeout, receiveTimeout, connection, cancelled, other };
+enum class TransportFailure { connectTimeout, sendTimeout, receiveTimeout, connection, cancelled, tooLarge, other };
 
 // A request that got no usable reply. `what()` names the kind only; `message` is the
 // transport's own text with the request's path taken out.

@@ -3,6 +3,7 @@
 #include "core/json/reader.h"
 #include "core/net/api_client.h"
 #include "core/net/api_path.h"
+#include "features/community/model/app_community.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
 #include "features/strategy/model/train_strategy.h"
@@ -12,6 +13,7 @@
 #include "features/training/model/session_view.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/model/train_week.h"
+#include "features/update/model/app_release.h"
 #include "kline/model/kline_bar_list.h"
 
 namespace vt {
@@ -342,6 +344,18 @@ QCoro::Task<StrategyPractice> TrainRepository::strategyPractice(QString mode, st
     if (pattern) query.append({QStringLiteral("pattern"), *pattern});
     const Json reply = co_await client->get(path, query);
     co_return StrategyPractice::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<AppRelease> TrainRepository::release() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(QStringLiteral("/api/app/release"));
+    co_return AppRelease::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<AppCommunity> TrainRepository::community() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(QStringLiteral("/api/app/community"));
+    co_return AppCommunity::fromJson(json::Obj(reply));
 }
 
 }  // namespace vt

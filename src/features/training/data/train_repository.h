@@ -14,6 +14,8 @@
 namespace vt {
 
 class ApiClient;
+struct AppCommunity;
+struct AppRelease;
 class KlineBarListMemory;
 struct ActivePointer;
 struct DailyQuestion;
@@ -121,6 +123,10 @@ public:
     // The pattern goes into the query only when given.
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
                                                    QString strategyId) const;
+
+    // The app's release manifest and community groups.
+    QCoro::Task<AppRelease> release() const;
+    QCoro::Task<AppCommunity> community() const;
 
     static constexpr int kHistoryLimit = 12;
 

@@ -26,6 +26,29 @@ void ensureAlive(const state::Ref& ref) {
     if (!ref.alive()) throw Dropped{};
 }
 
+// A failure after which the server may well have carried the request out: the reply could
+// not be read, or the connection went before it came. A status of 400 or more is the
+// server's own refusal.
+bool replyMayBeLost(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return !e.status() || *e.status() < 400;
+    } catch (...) {
+        return true;
+    }
+}
+
+QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.message();
+    } catch (...) {
+        return QString::fromUtf8(SessionController::kGenericError);
+    }
+}
+
 std::vector<KlineBar> barsFrom(const std::vector<KlineBar>& bars, std::size_t from) {
     if (from >= bars.size()) return {};
     return {bars.begin() + static_cast<std::ptrdiff_t>(from), bars.end()};
@@ -87,6 +110,7 @@ SessionUiState SessionController::build(state::Ref& ref) {
 
 bool SessionController::beginRun() {
     if (state().busy) return false;
+    revisionBumped_ = false;
     SessionUiState::Changes c;
     c.busy = true;
     c.clearError = true;
@@ -95,7 +119,7 @@ bool SessionController::beginRun() {
     return true;
 }
 
-QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, state::Ref ref) {
+QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, state::Ref ref, Aftermath aftermath) {
     std::optional<SessionView> view;
     std::exception_ptr error;
     try {
@@ -107,11 +131,37 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
     }
     if (!ref.alive()) co_return;
     if (view) {
+        staleId_.reset();
         SessionUiState next;
         next.view = std::move(view);
         setState(std::move(next));
-        refreshPointerIfStale(*state().view);
+        // A bumped revision has already sent the pointer for a new answer.
+        if (!revisionBumped_) refreshPointerIfStale(*state().view);
         co_return;
+    }
+    if (aftermath == Aftermath::gameOpened) refreshPointer();
+    if (aftermath == Aftermath::gameChanged && state().view && replyMayBeLost(error)) {
+        // The server may have moved on: show the game as it has it, with the failure.
+        const QString id = state().view->sessionId;
+        std::optional<SessionView> fresh;
+        try {
+            auto reread = rereadAction(id, ref);
+            fresh.emplace(co_await std::move(reread));
+        } catch (const Dropped&) {
+            co_return;
+        } catch (...) {
+        }
+        if (!ref.alive()) co_return;
+        if (fresh) {
+            staleId_.reset();
+            SessionUiState next;
+            next.view = std::move(fresh);
+            next.error = failureText(error);
+            setState(std::move(next));
+            if (!revisionBumped_) refreshPointerIfStale(*state().view);
+            co_return;
+        }
+        staleId_ = id;
     }
     try {
         std::rethrow_exception(error);
@@ -142,7 +192,7 @@ QCoro::Task<> SessionController::start(SessionStart args) {
     lastFilters_ = args.filters;
     const auto ref = this->ref();
     auto action = startAction(args, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameOpened);
 }
 
 QCoro::Task<SessionView> SessionController::startAction(SessionStart a, state::Ref ref) {
@@ -213,8 +263,10 @@ QCoro::Task<SessionView> SessionController::resumeAction(QString sessionId, std:
 QCoro::Task<> SessionController::step(int n) {
     if (!state().view || !beginRun()) co_return;
     const auto ref = this->ref();
+    auto stale = rereadIfStale(ref);
+    if (co_await std::move(stale)) co_return;
     auto action = stepAction(state().view->sessionId, n, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameChanged);
 }
 
 QCoro::Task<SessionView> SessionController::stepAction(QString id, int n, state::Ref ref) {
@@ -229,8 +281,10 @@ QCoro::Task<> SessionController::order(std::optional<double> pct, QString side, 
                                        std::optional<QString> reason) {
     if (!state().view || !beginRun()) co_return;
     const auto ref = this->ref();
+    auto stale = rereadIfStale(ref);
+    if (co_await std::move(stale)) co_return;
     auto action = orderAction(state().view->sessionId, pct, side, qty, reason, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameChanged);
 }
 
 QCoro::Task<SessionView> SessionController::orderAction(QString id, std::optional<double> pct, QString side,
@@ -251,8 +305,10 @@ QCoro::Task<SessionView> SessionController::orderAction(QString id, std::optiona
 QCoro::Task<> SessionController::setBracket(std::optional<double> stopLoss, std::optional<double> takeProfit) {
     if (!state().view || !beginRun()) co_return;
     const auto ref = this->ref();
+    auto stale = rereadIfStale(ref);
+    if (co_await std::move(stale)) co_return;
     auto action = bracketAction(state().view->sessionId, stopLoss, takeProfit, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameChanged);
 }
 
 QCoro::Task<SessionView> SessionController::bracketAction(QString id, std::optional<double> stopLoss,
@@ -267,8 +323,10 @@ QCoro::Task<SessionView> SessionController::bracketAction(QString id, std::optio
 QCoro::Task<> SessionController::finish() {
     if (!state().view || !beginRun()) co_return;
     const auto ref = this->ref();
+    auto stale = rereadIfStale(ref);
+    if (co_await std::move(stale)) co_return;
     auto action = finishAction(state().view->sessionId, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameChanged);
 }
 
 QCoro::Task<SessionView> SessionController::finishAction(QString id, state::Ref ref) {
@@ -284,7 +342,7 @@ QCoro::Task<> SessionController::replay(QString sessionId) {
     if (!beginRun()) co_return;
     const auto ref = this->ref();
     auto action = replayAction(sessionId, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameOpened);
 }
 
 QCoro::Task<SessionView> SessionController::replayAction(QString id, state::Ref ref) {
@@ -302,7 +360,7 @@ QCoro::Task<> SessionController::newGame(QString mode) {
     if (!beginRun()) co_return;
     const auto ref = this->ref();
     auto action = newGameAction(mode, state().view, ref);
-    co_await completeRun(std::move(action), ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameOpened);
 }
 
 QCoro::Task<SessionView> SessionController::newGameAction(QString mode, std::optional<SessionView> shown,
@@ -343,6 +401,26 @@ QCoro::Task<SessionView> SessionController::newGameAction(QString mode, std::opt
     }
 }
 
+QCoro::Task<SessionView> SessionController::rereadAction(QString id, state::Ref ref) {
+    const auto repo = repo_;
+    SessionView view = co_await repo->getSession(id);
+    ensureAlive(ref);
+    if (view.isFinished() && !state().view->isFinished()) {
+        bumpSessionsRevision();
+        resetChart(view);
+    } else {
+        syncChart(view);
+    }
+    co_return view;
+}
+
+QCoro::Task<bool> SessionController::rereadIfStale(state::Ref ref) {
+    if (!staleId_ || state().view->sessionId != *staleId_) co_return false;
+    auto reread = rereadAction(*staleId_, ref);
+    co_await completeRun(std::move(reread), ref);
+    co_return true;
+}
+
 void SessionController::setNoHint(bool value) {
     if (value == noHint_) return;
     noHint_ = value;
@@ -355,7 +433,16 @@ void SessionController::clearHint() {
     setState(state().copyWith(c));
 }
 
-void SessionController::bumpSessionsRevision() { ref().notifier(sessionsRevisionProvider).bump(); }
+void SessionController::clearError() {
+    SessionUiState::Changes c;
+    c.clearError = true;
+    setState(state().copyWith(c));
+}
+
+void SessionController::bumpSessionsRevision() {
+    revisionBumped_ = true;
+    ref().notifier(sessionsRevisionProvider).bump();
+}
 
 void SessionController::refreshPointerIfStale(const SessionView& view) {
     const auto& ref = this->ref();
@@ -363,6 +450,12 @@ void SessionController::refreshPointerIfStale(const SessionView& view) {
     const auto pointer = ref.read(activePointerProvider);
     if (pointer.loading && !pointer.hasValue()) return;
     if (pointer.value && *pointer.value && (*pointer.value)->sessionId == view.sessionId) return;
+    refreshPointer();
+}
+
+void SessionController::refreshPointer() {
+    const auto& ref = this->ref();
+    if (!ref.exists(activePointerProvider)) return;
     // Keep the pointer watched so it fetches again at once.
     if (!pointerSubscription_) pointerSubscription_ = ref.listen(activePointerProvider, [] {});
     ref.invalidate(activePointerProvider);

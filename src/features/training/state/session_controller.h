@@ -79,6 +79,8 @@ public:
     QCoro::Task<> newGame(QString mode);
     void setNoHint(bool value);
     void clearHint();
+    // Forgets the last failure (the screen goes back to where the player chooses again).
+    void clearError();
 
     const std::optional<TrainFilters>& lastFilters() const { return lastFilters_; }
     const std::optional<QString>& lastPattern() const { return lastPattern_; }
@@ -89,8 +91,18 @@ public:
     bool noHint() const { return noHint_; }
 
 private:
+    // What a failed run may have left behind on the server.
+    enum class Aftermath {
+        none,
+        gameChanged,  // an action on the shown game: its reply may be lost after the server acted
+        gameOpened,   // a new game: it may exist although its reply was lost
+    };
+
     bool beginRun();
-    QCoro::Task<> completeRun(QCoro::Task<SessionView> action, state::Ref ref);
+    QCoro::Task<> completeRun(QCoro::Task<SessionView> action, state::Ref ref, Aftermath aftermath = Aftermath::none);
+    QCoro::Task<SessionView> rereadAction(QString id, state::Ref ref);
+    // When the shown view is known to be old, reads the game instead of acting on it (true).
+    QCoro::Task<bool> rereadIfStale(state::Ref ref);
     QCoro::Task<SessionView> startAction(SessionStart args, state::Ref ref);
     QCoro::Task<SessionView> resumeAction(QString sessionId, std::optional<QString> lesson, state::Ref ref);
     QCoro::Task<SessionView> stepAction(QString id, int n, state::Ref ref);
@@ -103,6 +115,7 @@ private:
     QCoro::Task<SessionView> newGameAction(QString mode, std::optional<SessionView> shown, state::Ref ref);
 
     void refreshPointerIfStale(const SessionView& view);
+    void refreshPointer();
     void resetChart(const SessionView& view);
     void syncChart(const SessionView& view);
     void syncMarks(const SessionView& view);
@@ -123,6 +136,8 @@ private:
     std::optional<SessionView> levelsView_;
     bool noHint_ = false;
     std::optional<state::Subscription> pointerSubscription_;
+    bool revisionBumped_ = false;     // by the run in flight
+    std::optional<QString> staleId_;  // the shown game changed on the server in a way the screen never saw
 };
 
 // The chart of the live game, made with the stored chart settings and dropped with the

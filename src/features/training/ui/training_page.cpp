@@ -182,6 +182,12 @@ void TrainingPage::startCurrentMode() {
     openNewSession(resumeActiveFor(args_));
 }
 
+void TrainingPage::retry() {
+    // The failure would stay in front of the preparation view the route starts with.
+    if (args_.prep) controller_->clearError();
+    startCurrentMode();
+}
+
 void TrainingPage::openNewSession(bool resumeActive) {
     SessionStart s;
     s.mode = args_.mode;
@@ -373,7 +379,7 @@ void TrainingPage::rebuild() {
                                                       this);
             break;
         case TrainingContent::error:
-            contentWidget_ = new TrainingErrorView(s.error.value_or(QString()), s.errorNeedsLogin, [this] { startCurrentMode(); },
+            contentWidget_ = new TrainingErrorView(s.error.value_or(QString()), s.errorNeedsLogin, [this] { retry(); },
                                                    [this] {
                                                        if (auto* r = VtRouter::of(this)) r->go(QStringLiteral("/login"));
                                                    },

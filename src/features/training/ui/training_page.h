@@ -50,6 +50,7 @@ private:
 
     void attach(state::Scope& scope);
     void startCurrentMode();
+    void retry();  // the error view's
     void openNewSession(bool resumeActive);
     void beginFromPrep();
     void resumeFromPrep(const QString& sessionId);

@@ -1,4 +1,4 @@
-#include "features/training/ui/parts/dialog_frame.h"
+#include "design/dialog_frame.h"
 
 #include "design/modal.h"
 #include "design/text.h"

@@ -1,0 +1,33 @@
+#pragma once
+// The update dialog for a release of the manifest: what is new, this platform's note
+// and the way to get it. A forced update cannot be closed: it stays until the player
+// updates or quits.
+
+#include "features/update/state/update_controller.h"
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace vt {
+
+// The primary action's label for an actionable entry of this kind.
+QString updateActionLabel(ReleaseKind kind);
+
+// "当前 0.3.24+30　→　最新 {version}+{build}", with "（{publishedAt}）" when there is one.
+QString updateVersionsLine(const AppRelease& release);
+
+class UpdateDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateDialog(UpdateAvailable available, QWidget* parent = nullptr);
+    const UpdateAvailable& available() const { return available_; }
+
+private:
+    void primary();
+    UpdateAvailable available_;
+};
+
+// Completes when the dialog closes (never, for a forced update, unless the window goes).
+QCoro::Task<> showUpdateDialog(QWidget* context, UpdateAvailable available);
+
+}  // namespace vt
