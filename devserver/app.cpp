@@ -39,6 +39,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
 }
 
@@ -50,6 +51,7 @@ void App::reset() {
     faults.clear();
     stats.clear();
     games->clear();
+    for (const auto& hook : resetHooks) hook();
     updates->configure({});
 }
 

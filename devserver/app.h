@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vtdev {
 
@@ -54,6 +55,8 @@ public:
 
     // Back to a freshly started server (market data stays: it is derived from the seed).
     void reset();
+    // Run by reset(): route tables that keep state of their own clear it here.
+    std::vector<std::function<void()>> resetHooks;
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -77,6 +80,7 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
 
 }  // namespace vtdev

@@ -202,14 +202,6 @@ void registerTrainRoutes(App& app) {
     });
     r.add("GET", "/api/train/backtest/([^/]+)", [](Call&) -> json { throw notFound("没有这个回测"); });
 
-    // Lessons: the course is a fixture; lesson keys are checked like the app does.
-    r.add("GET", "/api/train/learn/course", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("learn_course")); });
-    r.add("GET", "/api/train/learn/links", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("learn_links")); });
-    r.add("GET", "/api/train/learn/lessons/([^/]+)", [](Call&) -> json { throw notFound("没有这一课"); });
-    r.add("POST", "/api/train/learn/lessons/([^/]+)/(read|quiz)", [](Call&) -> json { throw notFound("没有这一课"); });
-    r.add("GET", "/api/train/learn/review", [](Call&) -> json { return json{{"items", json::array()}, {"total", 0}}; });
-    r.add("POST", "/api/train/learn/review", [](Call&) -> json { throw notFound("没有这一课"); });
-
     r.add("GET", "/api/app/release", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("release")); });
 }
 

@@ -36,6 +36,13 @@ struct TrainWeek;
 struct StrategyBook;
 struct StrategyExamples;
 struct StrategyPractice;
+struct LearnCourse;
+struct LearnLesson;
+struct LearnLinks;
+struct LearnProgress;
+struct LearnQuizResult;
+struct LearnReviewBatch;
+struct LearnReviewResult;
 
 // What a new game is opened with besides its mode.
 struct OpenOptions {
@@ -123,6 +130,17 @@ public:
     // The pattern goes into the query only when given.
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
                                                    QString strategyId) const;
+
+    // Lessons. A lesson key that breaks the lesson-key rule fails with ApiException
+    // "没有这一课" (404) and nothing is sent.
+    QCoro::Task<LearnCourse> fetchLearnCourse() const;
+    QCoro::Task<LearnLesson> fetchLearnLesson(QString key) const;
+    QCoro::Task<LearnProgress> markLearnRead(QString key) const;
+    // answers: the option picked per question, in question order.
+    QCoro::Task<LearnQuizResult> submitLearnQuiz(QString key, std::vector<int> answers) const;
+    QCoro::Task<LearnReviewBatch> fetchLearnReview() const;
+    QCoro::Task<LearnReviewResult> submitLearnReview(QString lesson, int index, int answer) const;
+    QCoro::Task<LearnLinks> fetchLearnLinks() const;
 
     // The app's release manifest and community groups.
     QCoro::Task<AppRelease> release() const;

@@ -7,6 +7,7 @@
 #include "features/training/ui/parts/ledger_tier.h"
 #include "features/training/ui/parts/order_actions.h"
 #include "features/training/ui/parts/order_tier.h"
+#include "features/training/ui/parts/review_sheet.h"
 #include "features/training/ui/training_hotkeys.h"
 
 #include <QHBoxLayout>
@@ -33,13 +34,19 @@ FinishedActions::FinishedActions(state::Scope& scope, QWidget* parent) : QWidget
     col->addWidget(message_);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    review_ = new ActionButton(QStringLiteral("看复盘"), true, std::nullopt, this);
+    review_->setObjectName(QStringLiteral("btn-finished-review"));
     replay_ = new ActionButton(QStringLiteral("重打这一局"), true, std::nullopt, this);
     replay_->setObjectName(QStringLiteral("btn-finished-replay"));
     newGame_ = new ActionButton(QStringLiteral("换一局"), true, std::nullopt, this);
     newGame_->setObjectName(QStringLiteral("btn-finished-new"));
+    row->addWidget(review_, 1);
     row->addWidget(replay_, 1);
     row->addWidget(newGame_, 1);
     col->addLayout(row);
+    connect(review_, &QAbstractButton::clicked, this, [this] {
+        if (!sessionId_.isEmpty()) showReviewSheet(this, sessionId_);
+    });
     connect(replay_, &QAbstractButton::clicked, this, [this] { run(true); });
     connect(newGame_, &QAbstractButton::clicked, this, [this] { run(false); });
 }
@@ -54,6 +61,7 @@ void FinishedActions::setView(const SessionView& view, bool busy) {
 QString FinishedActions::message() const { return message_->isHidden() ? QString() : message_->text(); }
 
 void FinishedActions::sync() {
+    review_->setEnabled(!running_ && !busy_);
     replay_->setEnabled(!running_ && !busy_);
     newGame_->setEnabled(!running_ && !busy_);
 }

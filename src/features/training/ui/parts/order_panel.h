@@ -30,6 +30,7 @@ public:
     FinishedActions(state::Scope& scope, QWidget* parent = nullptr);
     void setView(const SessionView& view, bool busy);
 
+    ActionButton* reviewButton() const { return review_; }
     ActionButton* replayButton() const { return replay_; }
     ActionButton* newGameButton() const { return newGame_; }
     QString message() const;
@@ -45,6 +46,7 @@ private:
     bool busy_ = false;
     bool running_ = false;
     VtText* message_;
+    ActionButton* review_;
     ActionButton* replay_;
     ActionButton* newGame_;
 };
