@@ -135,8 +135,8 @@ void BM_ReadoutsOfOneRow(benchmark::State& st) {
         m.c.setHoverRow(3000 + (row++ % 500));
         benchmark::DoNotOptimize(m.c.readout());
         benchmark::DoNotOptimize(m.c.legendEntries(pal));
-        benchmark::DoNotOptimize(m.c.paneReadoutRows(QStringLiteral("p-macd"), pal));
-        benchmark::DoNotOptimize(m.c.paneReadoutRows(QStringLiteral("p-vol"), pal));
+        benchmark::DoNotOptimize(m.c.paneReadoutRows(vtPaneId(VtPane::macd), pal));
+        benchmark::DoNotOptimize(m.c.paneReadoutRows(vtPaneId(VtPane::volume), pal));
     }
 }
 BENCHMARK(BM_ReadoutsOfOneRow)->Unit(benchmark::kMicrosecond);

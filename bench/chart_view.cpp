@@ -131,7 +131,7 @@ void BM_HoverMove(benchmark::State& st) {
     }
     ChartWidget& target = *view.chartView();
     PaintCount chartPaints(&target), readoutPaints(readout);
-    const QRectF area = c.chart()->pane(QStringLiteral("p-price"))->graphArea;
+    const QRectF area = c.chart()->pane(vtPaneId(VtPane::price))->graphArea;
     int i = 0;
     for (auto _ : st) {
         // The pointer sweeps the price pane a few pixels at a time, crossing a row
