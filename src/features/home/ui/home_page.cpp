@@ -114,6 +114,8 @@ private:
         view_->showData(build(*shown_));
     }
 
+    // The grid is made inside the page so that it takes its columns from the window at
+    // once rather than moving cards to the other column later.
     QWidget* build(const Shown& s) {
         if (!s.profile) return new QWidget;
         const TrainProfile& p = *s.profile;
@@ -121,7 +123,7 @@ private:
         if (p.games == 0) {
             auto* guide = new HomeGuide({GuideStage::firstGame, true, true, 0, 5});
             return new HomeGrid({guide, new HomeLearnCard(scope), new HomeModesCard(scope)},
-                                {new AchievementStrip(scope), new LeaderboardCard(scope)});
+                                {new AchievementStrip(scope), new LeaderboardCard(scope)}, this);
         }
         std::vector<QWidget*> main;
         if (!p.enough) {
@@ -134,7 +136,7 @@ private:
         main.push_back(new SuggestionCard(scope, QMargins(), true));
         main.push_back(new HomeLearnCard(scope));
         for (std::size_t i = 1; i < charts.size(); ++i) main.push_back(new HomeBarChart(charts[i]));
-        return new HomeGrid(std::move(main), {new AchievementStrip(scope), new LeaderboardCard(scope), new HomeLinks});
+        return new HomeGrid(std::move(main), {new AchievementStrip(scope), new LeaderboardCard(scope), new HomeLinks}, this);
     }
 
     state::Scope& scope_;
@@ -310,7 +312,10 @@ void HomePage::refreshBody() {
     if (signedIn_ == signedIn) return;
     signedIn_ = signedIn;
     vtClearLayout(bodyHost_);
-    QWidget* body = signedIn ? static_cast<QWidget*>(new SignedInBody(*scope_, nullptr)) : new GuestBody(*scope_, nullptr);
+    // Made in its place: a body moved there after the style sheet reached it would be
+    // styled all over again, and the grid reads its columns from the window.
+    QWidget* host = bodyHost_->parentWidget();
+    QWidget* body = signedIn ? static_cast<QWidget*>(new SignedInBody(*scope_, host)) : new GuestBody(*scope_, host);
     bodyHost_->addWidget(body);
 }
 
