@@ -70,12 +70,20 @@ void VtText::setWordWrap(bool wrap) {
     update();
 }
 
+void VtText::setScaleDown(bool scaleDown) {
+    scaleDown_ = scaleDown;
+    forgetLayout();
+    update();
+}
+
 void VtText::setAlignment(Qt::Alignment a) {
     align_ = a;
     update();
 }
 
 QFont VtText::currentFont() const { return style_.font(vtTextScale(this)); }
+
+double VtText::lineHeight(const QFont& f) const { return style_.lineHeight(f, vtTextScale(this)); }
 
 void VtText::forgetLayout() const { kept_ = Kept{}; }
 
@@ -139,14 +147,14 @@ VtText::Laid VtText::layoutText(double width) const {
                                         width > 0 ? width : fm.horizontalAdvance(rest[last]));
         out.elided = true;
     }
-    if (!wrap_ && width > 0) {
+    if (!wrap_ && width > 0 && !scaleDown_) {
         for (QString& line : out.lines) {
             if (fm.horizontalAdvance(line) <= width) continue;
             line = fm.elidedText(line, Qt::ElideRight, width);
             out.elided = true;
         }
     }
-    out.height = std::ceil(fm.lineSpacing() * out.lines.size());
+    out.height = std::ceil(lineHeight(f) * out.lines.size());
     kept_.width = width;
     kept_.laid = out;
     return out;
@@ -162,15 +170,16 @@ QSize VtText::sizeHint() const {
     for (const QString& line : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
     int lines = static_cast<int>(text_.count(QLatin1Char('\n'))) + 1;
     if (maxLines_ > 0) lines = std::min(lines, maxLines_);
-    kept_.hint = QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(fm.lineSpacing() * lines)));
+    kept_.hint = QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(lineHeight(f) * lines)));
     return *kept_.hint;
 }
 
 QSize VtText::minimumSizeHint() const {
-    const QFontMetricsF fm(currentFont());
-    if (!wrap_) return QSize(0, static_cast<int>(std::ceil(fm.lineSpacing())));
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("一一")))),
-                 static_cast<int>(std::ceil(fm.lineSpacing())));
+    const QFont f = currentFont();
+    const QFontMetricsF fm(f);
+    const int lineH = static_cast<int>(std::ceil(lineHeight(f)));
+    if (!wrap_) return QSize(0, lineH);
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("一一")))), lineH);
 }
 
 int VtText::heightForWidth(int width) const { return static_cast<int>(layoutText(width).height); }
@@ -186,9 +195,24 @@ void VtText::paintEvent(QPaintEvent*) {
     double y = 0;
     if (align_ & Qt::AlignVCenter) y = (height() - laid.height) / 2;
     else if (align_ & Qt::AlignBottom) y = height() - laid.height;
-    const double lineH = fm.lineSpacing();
+    const double lineH = lineHeight(f);
+    double boxW = width();
+    if (scaleDown_ && !wrap_) {
+        // Shrunk about the line's start so every glyph stays inside the view.
+        double widest = 0;
+        for (const QString& line : laid.lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        if (widest > width() && widest > 0) {
+            const double k = width() / widest;
+            const Qt::Alignment h = align_ & Qt::AlignHorizontal_Mask;
+            const double x = h & Qt::AlignRight ? width() * (1 - k) : h & Qt::AlignHCenter ? width() * (1 - k) / 2 : 0;
+            p.translate(x, y + laid.height * (1 - k) / 2);
+            p.scale(k, k);
+            y = 0;
+            boxW = widest;
+        }
+    }
     for (const QString& line : laid.lines) {
-        const QRectF box(0, y, width(), lineH);
+        const QRectF box(0, y, boxW, lineH);
         Qt::Alignment h = align_ & Qt::AlignHorizontal_Mask;
         if (!h) h = Qt::AlignLeft;
         p.drawText(box, static_cast<int>(h | Qt::AlignVCenter) | Qt::TextSingleLine, line);

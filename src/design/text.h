@@ -23,6 +23,9 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     void setWordWrap(bool wrap);
+    // On one line (no wrapping): a text wider than the view is drawn smaller to fit
+    // instead of being cut.
+    void setScaleDown(bool scaleDown);
     void setAlignment(Qt::Alignment a);
     // The text is cut to the lines that are drawn (as far as the layout goes).
     bool isElided(int width) const;
@@ -43,6 +46,7 @@ private:
     };
     Laid layoutText(double width) const;
     QFont currentFont() const;
+    double lineHeight(const QFont& f) const;
     void restyle();
     void forgetLayout() const;
     // The current font; what was kept for another font is dropped.
@@ -62,6 +66,7 @@ private:
     VtTextStyle style_;
     int maxLines_ = 0;
     bool wrap_ = true;
+    bool scaleDown_ = false;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
 };
 

@@ -1,6 +1,7 @@
 #include "design/theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -29,6 +30,11 @@ QFont VtTextStyle::font(double scale) const {
     if (tabular) f.setFeature(QFont::Tag("tnum"), 1);
 #endif
     return f;
+}
+
+double VtTextStyle::lineHeight(const QFont& f, double scale) const {
+    if (height) return size * scale * *height;
+    return QFontMetricsF(f).lineSpacing();
 }
 
 VtButtonStyle VtButtonStyle::merge(const VtButtonStyle& o) const {

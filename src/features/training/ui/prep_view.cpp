@@ -1,6 +1,7 @@
 #include "features/training/ui/prep_view.h"
 
 #include "design/button.h"
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/option_chip.h"
 #include "design/styles.h"
@@ -10,7 +11,6 @@
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/flow_layout.h"
 #include "features/training/ui/training_texts.h"
 
 #include <QApplication>

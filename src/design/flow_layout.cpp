@@ -1,4 +1,4 @@
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 
 #include <QWidget>
 
