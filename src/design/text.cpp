@@ -105,25 +105,45 @@ void VtText::restyle() {
 
 VtText::Laid VtText::layoutText(double width) const {
     const QFont f = keptFont();
-    if (kept_.laid && kept_.width == width) return *kept_.laid;
+    for (const auto& [w, laid] : kept_.laid)
+        if (w == width) return laid;
     Laid out;
     const QFontMetricsF fm(f);
     // Each drawn line with the text that starts there (to the end), for the ellipsis.
     QStringList rest;
+    const bool ellipsis = maxLines_ > 0;
     const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    if (kept_.natural.size() != static_cast<std::size_t>(paragraphs.size())) {
+        kept_.natural.clear();
+        for (const QString& para : paragraphs) kept_.natural.push_back(fm.horizontalAdvance(para));
+    }
+    // Layout passes ask at the widths of hints, mostly wide enough for every paragraph on
+    // one line: those need no line breaking and no shaping.
+    bool oneLineEach = true;
+    for (double w : kept_.natural) oneLineEach = oneLineEach && w <= width;
+    if (wrap_ && width > 0 && !oneLineEach && kept_.shaped.size() != static_cast<std::size_t>(paragraphs.size())) {
+        kept_.shaped.clear();
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (const QString& para : paragraphs) {
+            auto tl = std::make_shared<QTextLayout>(para, f);
+            tl->setTextOption(opt);
+            kept_.shaped.push_back(std::move(tl));
+        }
+    }
     for (int pi = 0; pi < paragraphs.size(); ++pi) {
         const QString& para = paragraphs[pi];
-        const QString after = QStringList(paragraphs.mid(pi + 1)).join(QLatin1Char(' '));
-        auto tail = [&](int from) { return after.isEmpty() ? para.mid(from) : para.mid(from) + QLatin1Char(' ') + after; };
-        if (!wrap_ || width <= 0) {
+        auto tail = [&](int from) {
+            if (!ellipsis) return QString();
+            const QString after = QStringList(paragraphs.mid(pi + 1)).join(QLatin1Char(' '));
+            return after.isEmpty() ? para.mid(from) : para.mid(from) + QLatin1Char(' ') + after;
+        };
+        if (!wrap_ || width <= 0 || kept_.natural[static_cast<std::size_t>(pi)] <= width) {
             out.lines << para;
             rest << tail(0);
             continue;
         }
-        QTextLayout tl(para, f);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl.setTextOption(opt);
+        QTextLayout& tl = *kept_.shaped[static_cast<std::size_t>(pi)];
         tl.beginLayout();
         bool any = false;
         for (;;) {
@@ -155,8 +175,10 @@ VtText::Laid VtText::layoutText(double width) const {
         }
     }
     out.height = std::ceil(lineHeight(f) * out.lines.size());
-    kept_.width = width;
-    kept_.laid = out;
+    // A layout pass asks at a few widths in turn (hints, the space given, with and without
+    // a scroll bar): the last few are kept.
+    if (kept_.laid.size() >= 4) kept_.laid.erase(kept_.laid.begin());
+    kept_.laid.emplace_back(width, out);
     return out;
 }
 

@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QTextLayout;
 
 namespace vt {
 
@@ -56,9 +60,12 @@ private:
     // a layout pass asks for them again and again.
     struct Kept {
         QFont font;
-        double width = -1;
-        std::optional<Laid> laid;
+        std::vector<std::pair<double, Laid>> laid;  // by width, oldest first
         std::optional<QSize> hint;
+        // The paragraphs shaped once: breaking them at another width reuses the glyphs.
+        std::vector<std::shared_ptr<QTextLayout>> shaped;
+        // Each paragraph's width on one line: at that width or more it needs no breaking.
+        std::vector<double> natural;
     };
     mutable Kept kept_;
 

@@ -9,7 +9,9 @@
 #include "core/storage/token_store.h"
 #include "design/async_view.h"
 #include "design/modal.h"
+#include "design/notice.h"
 #include "design/text.h"
+#include "design/theme.h"
 #include "features/learn/state/learn_providers.h"
 #include "features/learn/ui/learn_bits.h"
 #include "features/learn/ui/learn_blocks.h"
@@ -17,6 +19,7 @@
 #include "features/learn/ui/learn_practice.h"
 #include "features/learn/ui/learn_quiz.h"
 #include "features/learn/ui/learn_review_page.h"
+#include "features/learn/ui/learn_video_card.h"
 #include "features/learn/ui/lesson_page.h"
 #include "services/api_config_provider.h"
 #include "services/storage_providers.h"
@@ -27,6 +30,8 @@
 #include "support/memory_platform.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -333,9 +338,10 @@ TEST(LessonBlocks, ATableScrollsSidewaysOnlyWhenItDoesNotFit) {
                  {QStringLiteral("很长很长很长很长的列"), QStringLiteral("很长很长很长很长的列"), QStringLiteral("很长很长很长很长的列"),
                   QStringLiteral("很长很长很长很长的列")},
                  {}};
-    auto* view = new LearnBlockView(LearnBlock{t}, &host);
-    auto* table = view->findChild<LearnTableView*>();
+    auto* view = learnBlockView(LearnBlock{t}, &host);
+    auto* table = qobject_cast<LearnTableView*>(view);
     ASSERT_NE(table, nullptr);
+    EXPECT_EQ(view->objectName(), "learn-block-table");
     const int min = static_cast<int>(std::ceil(table->grid()->minWidth()));
     EXPECT_EQ(min, 1 + 18 * 12 + 4 * 18);
     view->resize(min, 200);
@@ -350,6 +356,30 @@ TEST(LessonBlocks, ATableScrollsSidewaysOnlyWhenItDoesNotFit) {
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(table->grid()->width(), min);
     EXPECT_GT(table->heightForWidth(min - 1), table->heightForWidth(min));
+}
+
+TEST(LessonBlocks, AVideoOpensItsPageOrSaysWhereToFindIt) {
+    LearnEnv env;
+    LearnVideo v;
+    v.title = QStringLiteral("MACD 入门");
+    v.parts = 1;
+    v.pageUrl = QStringLiteral("https://www.bilibili.com/video/BV1xx?p=2");
+    v.playerUrl = QStringLiteral("https://player.bilibili.com/player.html?bvid=BV1xx&p=2");
+    auto* card = new LearnVideoCard(v, &env.window);
+    card->show();
+    auto* play = card->findChild<QAbstractButton*>(QStringLiteral("learn-video-play"));
+    ASSERT_NE(play, nullptr);
+    play->click();
+    ASSERT_TRUE(spinUntil([&] { return !env.platform.launchedUrls.isEmpty(); }));
+    EXPECT_EQ(env.platform.launchedUrls, QList<QUrl>{QUrl(v.pageUrl)});
+    EXPECT_EQ(currentVtNotice(&env.window), nullptr);
+
+    env.platform.launcherOpens = false;
+    play->click();
+    ASSERT_TRUE(spinUntil([&] { return currentVtNotice(&env.window) != nullptr; }));
+    EXPECT_EQ(currentVtNotice(&env.window)->findChild<VtText*>(QStringLiteral("vt-notice-text"))->text(),
+              "打不开浏览器，请手动访问 https://www.bilibili.com/video/BV1xx?p=2");
+    clearVtNotices(&env.window);
 }
 
 TEST(CoursePage, ShowsTheCourseAndSearchesIt) {
@@ -431,6 +461,116 @@ TEST(ReviewBook, AnswersAreJudgedAtOnceAndTheLastReplySetsTheCount) {
     ASSERT_TRUE(env.click(QStringLiteral("learn-review-back")));
     EXPECT_EQ(env.router.location(), "/learn");
     EXPECT_EQ(env.router.depth(), 1);
+}
+
+// ---- the screens as a player sees them ----
+
+struct Themed {
+    explicit Themed(const VtPalette& p) { VtThemeHost::instance().install(VtThemeBuilder::build(p)); }
+    ~Themed() { VtThemeHost::instance().reset(); }
+};
+
+QString shotPath(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(name);
+}
+
+// A long lesson with every kind of block, three figures among them, put together from
+// the local course's own lessons.
+Json everyBlockLesson() {
+    DevServer& server = LearnEnv::server();
+    Json lesson = server.apiData("GET", "/api/train/learn/lessons/macd");
+    Json blocks = Json::array();
+    for (const char* key : {"candle", "volume", "macd", "first-board", "stops"}) {
+        const Json other = server.apiData("GET", std::string("/api/train/learn/lessons/") + key);
+        for (const Json& b : other["blocks"]) blocks.push_back(b);
+    }
+    blocks.push_back({{"type", "table"},
+                      {"title", "四种情形对照"},
+                      {"header", {"情形（按出现的先后）", "它在说什么", "该怎么应对才稳妥", "常见的误读"}},
+                      {"rows", {{"零轴上方金叉", "多头动能重新占上风", "跟随，但止损定在前低", "以为一定会大涨"},
+                                {"零轴下方死叉", "空头延续", "观望，不抄底", "以为跌多了就该反弹"}}}});
+    lesson["blocks"] = blocks;
+    lesson["quiz"] = server.apiData("GET", "/api/train/learn/lessons/candle")["quiz"];
+    return lesson;
+}
+
+// Every text on the page stays inside the window across: nothing runs off to the side.
+void expectNothingOverflows(QWidget& window, const QString& where) {
+    for (VtText* t : window.findChildren<VtText*>()) {
+        if (!t->isVisibleTo(&window) || t->text().isEmpty()) continue;
+        // Texts inside a sideways scroll view may run on under it.
+        bool sideways = false;
+        for (QWidget* p = t->parentWidget(); p && p != &window; p = p->parentWidget())
+            if (p->objectName() == QLatin1String("learn-block-table-scroll")) sideways = true;
+        if (sideways) continue;
+        const QRect r(t->mapTo(&window, QPoint(0, 0)), t->size());
+        EXPECT_GE(r.left(), 0) << where.toStdString() << ": " << t->text().toStdString();
+        EXPECT_LE(r.right(), window.width()) << where.toStdString() << ": " << t->text().toStdString();
+    }
+}
+
+// The page and, for a scrolled page, its whole length, on the page's background.
+void shoot(QWidget& window, QWidget* whole, const QString& name) {
+    window.grab().save(shotPath(name + QStringLiteral(".png")));
+    if (!whole) return;
+    QImage img(whole->size(), QImage::Format_ARGB32);
+    img.fill(vtPalette().bg);
+    QPainter p(&img);
+    whole->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.end();
+    // In slices a viewer can show whole.
+    for (int top = 0, n = 0; top < img.height(); top += 1400, ++n)
+        img.copy(0, top, img.width(), std::min(1400, img.height() - top)).save(shotPath(name + QStringLiteral("-whole-%1.png").arg(n)));
+}
+
+TEST(LearnScreensRender, EveryScreenAtBothWidthsInBothThemes) {
+    for (const VtPalette* pal : {&VtPalette::light(), &VtPalette::dark()}) {
+        Themed themed(*pal);
+        for (const QSize size : {QSize(1280, 800), QSize(500, 800)}) {
+            const QString tag = QStringLiteral("%1-%2").arg(size.width()).arg(pal->isDark() ? QStringLiteral("dark") : QStringLiteral("light"));
+            SCOPED_TRACE(tag.toStdString());
+            LearnEnv env(size);
+            env.router.go(QStringLiteral("/learn"));
+            ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-page-content")) != nullptr; }));
+            test::drainEvents();
+            expectNothingOverflows(env.window, QStringLiteral("course ") + tag);
+            shoot(env.window, env.find(QStringLiteral("learn-page-content")), QStringLiteral("learn-course-") + tag);
+
+            LearnEnv::server().addFault({{"path", "/api/train/learn/lessons/macd"}, {"method", "GET"}, {"count", 20}, {"status", 200},
+                                         {"body", {{"success", true}, {"data", everyBlockLesson()}}}});
+            LessonBody* body = env.open(QStringLiteral("macd"));
+            ASSERT_NE(body, nullptr);
+            ASSERT_GE(body->lesson().blocks.size(), 20u);
+            test::drainEvents();
+            expectNothingOverflows(env.window, QStringLiteral("lesson ") + tag);
+            QWidget* whole = body->scrollArea()->widget();
+            shoot(env.window, whole, QStringLiteral("learn-lesson-") + tag);
+
+            ASSERT_TRUE(env.click(QStringLiteral("learn-option-0-1")));
+            ASSERT_TRUE(env.click(QStringLiteral("learn-option-1-0")));
+            test::drainEvents();
+            ASSERT_TRUE(env.click(QStringLiteral("learn-quiz-submit")));
+            ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-quiz-result")) != nullptr; }));
+            test::drainEvents();
+            auto* quiz = env.find(QStringLiteral("learn-quiz-macd"));
+            ASSERT_NE(quiz, nullptr);
+            expectNothingOverflows(env.window, QStringLiteral("quiz ") + tag);
+            shoot(env.window, quiz, QStringLiteral("learn-quiz-after-") + tag);
+            ASSERT_TRUE(env.click(QStringLiteral("learn-quiz-again")));
+            test::drainEvents();
+            shoot(env.window, quiz, QStringLiteral("learn-quiz-before-") + tag);
+            LearnEnv::server().clearFaults();
+
+            test::await(env.scope.read(learnActionsProvider).submitQuiz(QStringLiteral("stops"), {2}));
+            env.router.go(QStringLiteral("/learn/review"));
+            ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-review-body")) != nullptr; }));
+            for (int i = 0; env.click(QStringLiteral("learn-option-%1-0").arg(i)); ++i) test::drainEvents();
+            ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-review-back")) != nullptr; }));
+            test::drainEvents();
+            expectNothingOverflows(env.window, QStringLiteral("review ") + tag);
+            shoot(env.window, nullptr, QStringLiteral("learn-review-") + tag);
+        }
+    }
 }
 
 }  // namespace

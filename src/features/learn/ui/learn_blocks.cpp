@@ -127,12 +127,9 @@ constexpr double kCellPadY = 6;
 
 VtTextStyle cellStyle(bool header) { return VtTextStyle(12, header ? 700 : 400).withHeight(1.45); }
 
-QStringList wrapLines(const QString& text, const QFont& font, double width) {
+QStringList wrapLines(QTextLayout& tl, double width) {
+    const QString& text = tl.text();
     QStringList lines;
-    QTextLayout tl(text, font);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    tl.setTextOption(opt);
     tl.beginLayout();
     for (;;) {
         QTextLine line = tl.createLine();
@@ -154,7 +151,7 @@ LearnTableGrid::LearnTableGrid(const LearnTable& table, QWidget* parent)
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     vtOnThemeChange(this, [this] {
-        kept_.reset();
+        kept_.clear();
         updateGeometry();
         update();
     });
@@ -165,21 +162,43 @@ double LearnTableGrid::minWidth() const { return learnTableMinWidth(columns_, le
 const LearnTableGrid::Laid& LearnTableGrid::laidAt(double width) const {
     const double scale = vtTextScale(this);
     width = std::max(width, minWidth());
-    if (kept_ && kept_->first == std::make_pair(width, scale)) return kept_->second;
+    if (shapedScale_ != scale) kept_.clear();
+    for (const auto& [w, laid] : kept_)
+        if (w == width) return laid;
     Laid laid;
     laid.widths = learnTableWidths(columns_, learnTableUnit(scale), width);
     laid.height = 1;
-    auto addRow = [&](const std::vector<QString>& cells, bool header) {
+    // Cells are shaped once per text scale; another width only breaks their lines anew.
+    if (shapedScale_ != scale) {
+        shaped_.clear();
+        shapedScale_ = scale;
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        auto shapeRow = [&](const std::vector<QString>& cells, bool header) {
+            const QFont f = cellStyle(header).font(scale);
+            std::vector<std::shared_ptr<QTextLayout>> row;
+            for (std::size_t i = 0; i < columns_.weights.size(); ++i) {
+                auto tl = std::make_shared<QTextLayout>(i < cells.size() ? cells[i] : QString(), f);
+                tl->setTextOption(opt);
+                row.push_back(std::move(tl));
+            }
+            shaped_.push_back(std::move(row));
+        };
+        shapeRow(table_.header, true);
+        for (const auto& r : table_.rows) shapeRow(r, false);
+    }
+    std::size_t rowIndex = 0;
+    auto addRow = [&](const std::vector<QString>&, bool header) {
         const VtTextStyle style = cellStyle(header);
         const QFont f = style.font(scale);
         const double lineH = style.lineHeight(f, scale);
         std::vector<QStringList> row;
         std::size_t most = 1;
         for (std::size_t i = 0; i < laid.widths.size(); ++i) {
-            const QString text = i < cells.size() ? cells[i] : QString();
-            row.push_back(wrapLines(text, f, laid.widths[i] - 2 * kCellPadX - 1));
+            row.push_back(wrapLines(*shaped_[rowIndex][i], laid.widths[i] - 2 * kCellPadX - 1));
             most = std::max<std::size_t>(most, row.back().size());
         }
+        ++rowIndex;
         const double h = std::ceil(most * lineH + 2 * kCellPadY) + 1;
         laid.rowHeights.push_back(h);
         laid.lines.push_back(std::move(row));
@@ -187,8 +206,10 @@ const LearnTableGrid::Laid& LearnTableGrid::laidAt(double width) const {
     };
     addRow(table_.header, true);
     for (const auto& r : table_.rows) addRow(r, false);
-    kept_ = std::make_pair(std::make_pair(width, scale), std::move(laid));
-    return kept_->second;
+    // A layout pass asks at a few widths in turn: the last few are kept.
+    if (kept_.size() >= 4) kept_.erase(kept_.begin());
+    kept_.emplace_back(width, std::move(laid));
+    return kept_.back().second;
 }
 
 int LearnTableGrid::heightForWidth(int width) const { return static_cast<int>(std::ceil(laidAt(width).height)); }
@@ -264,7 +285,8 @@ LearnTableView::LearnTableView(const LearnTable& table, QWidget* parent) : QWidg
     setSizePolicy(sp);
     vtOnThemeChange(this, [this] {
         updateGeometry();
-        place();
+        // Placed once it has been given a size; a theme or text scale change places it again.
+        if (sized_) place();
     });
 }
 
@@ -284,7 +306,10 @@ QSize LearnTableView::sizeHint() const {
 
 QSize LearnTableView::minimumSizeHint() const { return {0, 0}; }
 
-void LearnTableView::resizeEvent(QResizeEvent*) { place(); }
+void LearnTableView::resizeEvent(QResizeEvent*) {
+    sized_ = true;
+    place();
+}
 
 void LearnTableView::place() {
     const int w = width();
@@ -627,12 +652,10 @@ Built build(const LearnBlock& block, QWidget* parent) {
 
 }  // namespace
 
-LearnBlockView::LearnBlockView(const LearnBlock& block, QWidget* parent) : QWidget(parent) {
-    auto* col = column(this);
-    const Built b = build(block, this);
-    // The video card carries its key itself.
-    if (b.key != QLatin1String("learn-video")) setObjectName(b.key);
-    col->addWidget(b.view);
+QWidget* learnBlockView(const LearnBlock& block, QWidget* parent) {
+    const Built b = build(block, parent);
+    b.view->setObjectName(b.key);
+    return b.view;
 }
 
 }  // namespace vt

@@ -6,10 +6,12 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QScrollArea;
+class QTextLayout;
 
 namespace vt {
 
@@ -45,11 +47,7 @@ double learnTableMinWidth(const LearnTableColumns& columns, double unit);
 std::vector<double> learnTableWidths(const LearnTableColumns& columns, double unit, double width);
 
 // The view of one block, keyed by its kind ("learn-block-para", …, "learn-video").
-class LearnBlockView : public QWidget {
-    Q_OBJECT
-public:
-    explicit LearnBlockView(const LearnBlock& block, QWidget* parent = nullptr);
-};
+QWidget* learnBlockView(const LearnBlock& block, QWidget* parent = nullptr);
 
 // The grid of a table block: cells painted in the column widths of its width.
 class LearnTableGrid : public QWidget {
@@ -77,7 +75,9 @@ private:
 
     LearnTable table_;
     LearnTableColumns columns_;
-    mutable std::optional<std::pair<std::pair<double, double>, Laid>> kept_;  // (width, scale) -> layout
+    mutable std::vector<std::pair<double, Laid>> kept_;  // by width at the shaped scale, oldest first
+    mutable std::vector<std::vector<std::shared_ptr<QTextLayout>>> shaped_;   // per row, per cell
+    mutable double shapedScale_ = 0;
 };
 
 // A table block: the title, then the grid across the width, or at its minimum width in
@@ -108,6 +108,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     VtScrollFade* fade_ = nullptr;
     bool scrolls_ = false;
+    bool sized_ = false;
 };
 
 }  // namespace vt

@@ -537,12 +537,12 @@ void LearnPage::showEvent(QShowEvent* e) {
 void LearnPage::refresh() {
     auto* scope = vtScopeOf(this);
     if (!scope) return;
-    learnAsync(view_, scope->read(learnCourseProvider), [](const LearnCourse& course, QWidget* shown) -> QWidget* {
+    learnAsync(view_, scope->read(learnCourseProvider), [this](const LearnCourse& course, QWidget* shown) -> QWidget* {
         if (auto* body = qobject_cast<LearnCourseBody*>(shown)) {
             body->setCourse(course);
             return body;
         }
-        return new LearnCourseBody(course);
+        return new LearnCourseBody(course, view_);
     });
 }
 

@@ -307,11 +307,8 @@ LearnQuestionCard::LearnQuestionCard(int position, const LearnQuestion& question
     options_ = new QWidget(card);
     new OptionsLayout(options_);
     col->addWidget(options_);
-    answer_ = new QWidget(card);
-    auto* al = new QVBoxLayout(answer_);
-    al->setContentsMargins(0, 8, 0, 0);
-    al->setSpacing(2);
-    col->addWidget(answer_);
+    column_ = col;
+    card_ = card;
     rebuildAnswer();
 }
 
@@ -332,6 +329,15 @@ void LearnQuestionCard::rebuildAnswer() {
         o->setObjectName(QStringLiteral("learn-option-%1-%2").arg(position_).arg(i));
         options_->layout()->addWidget(o);
     }
+    // The verdict's box is made with the first pick.
+    if (pick_ && !answer_) {
+        answer_ = new QWidget(card_);
+        auto* al = new QVBoxLayout(answer_);
+        al->setContentsMargins(0, 8, 0, 0);
+        al->setSpacing(2);
+        column_->addWidget(answer_);
+    }
+    if (!answer_) return;
     learnClearLayoutLater(answer_->layout());
     answer_->setVisible(pick_.has_value());
     if (pick_) {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class QVBoxLayout;
+
 namespace vt {
 
 class VtButton;
@@ -103,7 +105,9 @@ private:
     std::optional<int> pick_;
     std::function<void(int)> onPick_;
     QWidget* options_;
-    QWidget* answer_;
+    QWidget* card_;
+    QVBoxLayout* column_;
+    QWidget* answer_ = nullptr;
 };
 
 class LearnQuiz : public QWidget {

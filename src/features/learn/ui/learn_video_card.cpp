@@ -3,6 +3,7 @@
 #include "core/links/links.h"
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/notice.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/learn/ui/learn_bits.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -88,6 +90,12 @@ protected:
     }
 };
 
+// The page address is the one the server sent, already checked when the lesson was read.
+QCoro::Task<> play(QPointer<QWidget> from, QString url) {
+    const bool opened = co_await openExternal(url);
+    if (!opened && from) showVtNotice(from, QStringLiteral("打不开浏览器，请手动访问 ") + url);
+}
+
 }  // namespace
 
 LearnVideoCard::LearnVideoCard(const LearnVideo& video, QWidget* parent) : QWidget(parent), video_(video) {
@@ -95,10 +103,9 @@ LearnVideoCard::LearnVideoCard(const LearnVideo& video, QWidget* parent) : QWidg
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(1, 1, 1, 1);
     col->setSpacing(0);
-    auto* play = new PlayRow(video_, this);
-    // The page address is the one the server sent, already checked when the lesson was read.
-    connect(play, &QAbstractButton::clicked, this, [url = video_.pageUrl] { openExternal(url); });
-    col->addWidget(play);
+    auto* row = new PlayRow(video_, this);
+    connect(row, &QAbstractButton::clicked, this, [this] { play(this, video_.pageUrl); });
+    col->addWidget(row);
     if (!video_.note.isEmpty()) {
         auto* note = new VtText(video_.note, learnBodyStyle(), this);
         note->setObjectName(QStringLiteral("learn-video-note"));

@@ -103,6 +103,22 @@ QWidget* notFoundView(const QString& message) {
     return scroll;
 }
 
+// The lesson's column and its frame. Their size hints are only ever asked by the scroll
+// view, which gives them the viewport's width anyway: fixed hints spare laying the whole
+// lesson out once more at other widths.
+class LessonColumn final : public QWidget {
+public:
+    QSize sizeHint() const override { return {static_cast<int>(kNarrowMeasure), 400}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+class LessonFrame final : public VtPageFrame {
+public:
+    using VtPageFrame::VtPageFrame;
+    QSize sizeHint() const override { return {static_cast<int>(kNarrowMeasure), 400}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 void replaceWith(const QWidget* from, const QString& key) {
     // Replaced, not pushed: back returns to where the chain of lessons began.
     if (VtRouter* router = VtRouter::of(from)) router->replace(learnLessonLocation(key));
@@ -305,8 +321,27 @@ LessonBody::LessonBody(const LearnLesson& lesson, QWidget* parent) : QWidget(par
     progress_.addListener([this, bar] { bar->setFraction(progress_.value()); });
     outer_->addWidget(bar);
 
-    content_ = new QWidget;
+    // The row the scroll view and, in wide windows, the rail stand in. Everything is made
+    // in its place: moving a built lesson to another parent styles all of it again.
+    row_ = new QWidget(this);
+    rowLayout_ = new QHBoxLayout(row_);
+    rowLayout_->setContentsMargins(0, 0, 0, 0);
+    rowLayout_->setSpacing(12);
+    outer_->addWidget(row_, 1);
+
+    scroll_ = new QScrollArea(row_);
+    scroll_->setObjectName(QStringLiteral("learn-lesson-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rowLayout_->addWidget(scroll_, 1);
+
+    content_ = new LessonColumn;
     content_->setObjectName(QStringLiteral("learn-lesson-content"));
+    frame_ = new LessonFrame(content_, kNarrowMeasure, Qt::AlignTop | Qt::AlignHCenter);
+    frame_->setAutoFillBackground(false);
+    scroll_->setWidget(frame_);
     auto* col = column(content_, 0, QMargins(0, 16, 0, 40));
     header_ = new QWidget(content_);
     header_->setObjectName(QStringLiteral("learn-lesson-header"));
@@ -320,19 +355,17 @@ LessonBody::LessonBody(const LearnLesson& lesson, QWidget* parent) : QWidget(par
     col->addWidget(tail_);
     col->addStretch(1);
 
-    frame_ = new VtPageFrame(content_, kNarrowMeasure, Qt::AlignTop | Qt::AlignHCenter);
-    scroll_ = scrollOf(frame_);
-    scroll_->setObjectName(QStringLiteral("learn-lesson-scroll"));
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         const QScrollBar* v = scroll_->verticalScrollBar();
         progress_.setValue(learnReadingProgress(v->maximum(), v->value()));
     });
-    scroll_->viewport()->installEventFilter(this);
+    // The first frame is the first time the lesson's column is painted.
+    frame_->installEventFilter(this);
 
-    build();
     wide_ = learnIsWideLayout(this);
     arrange();
+    build();
 }
 
 LessonBody::~LessonBody() { progress_.dispose(); }
@@ -380,7 +413,7 @@ void LessonBody::rebuildBlocks() {
     learnClearLayoutLater(l);
     for (const LearnBlock& b : lesson_.blocks) {
         l->addSpacing(16);
-        l->addWidget(new LearnBlockView(b, blocks_));
+        l->addWidget(learnBlockView(b, blocks_));
     }
 }
 
@@ -414,31 +447,15 @@ void LessonBody::rebuildTail() {
 }
 
 void LessonBody::arrange() {
-    if (arranged_ && wide_ == (wideRow_ != nullptr)) return;
-    arranged_ = true;
     frame_->setMaxWidth(wide_ ? std::numeric_limits<double>::infinity() : kNarrowMeasure);
-    if (wide_) {
-        wideRow_ = new QWidget(this);
-        wideRow_->setObjectName(QStringLiteral("learn-lesson-wide"));
-        auto* row = new QHBoxLayout(wideRow_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        scroll_->setParent(wideRow_);
-        row->addWidget(scroll_, 1);
-        rail_ = new LearnStageRail(lesson_, wideRow_);
-        row->addWidget(rail_, 0);
-        outer_->addWidget(wideRow_, 1);
-        scroll_->show();
-    } else {
-        if (wideRow_) {
-            scroll_->setParent(this);
-            wideRow_->hide();
-            wideRow_->deleteLater();
-            wideRow_ = nullptr;
-            rail_ = nullptr;
-        }
-        outer_->addWidget(scroll_, 1);
-        scroll_->show();
+    row_->setObjectName(wide_ ? QStringLiteral("learn-lesson-wide") : QString());
+    if (wide_ && !rail_) {
+        rail_ = new LearnStageRail(lesson_, row_);
+        rowLayout_->addWidget(rail_, 0);
+    } else if (!wide_ && rail_) {
+        rail_->hide();
+        rail_->deleteLater();
+        rail_ = nullptr;
     }
 }
 
@@ -452,7 +469,7 @@ void LessonBody::resizeEvent(QResizeEvent* e) {
 }
 
 bool LessonBody::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == scroll_->viewport() && e->type() == QEvent::Paint && !firstFrameDone_) {
+    if (watched == frame_ && e->type() == QEvent::Paint && !firstFrameDone_) {
         firstFrameDone_ = true;
         QMetaObject::invokeMethod(this, [this] { firstFrame(); }, Qt::QueuedConnection);
     }
@@ -522,13 +539,14 @@ void LessonPage::refresh() {
     bar_->setTitle(learnLessonTitle(value.value));
     learnAsync(
         view_, value,
-        [](const LearnLesson& lesson, QWidget* shown) -> QWidget* {
+        [this](const LearnLesson& lesson, QWidget* shown) -> QWidget* {
             // The same lesson keeps its body (scroll position, quiz, read mark).
             if (auto* body = qobject_cast<LessonBody*>(shown); body && body->lesson().key == lesson.key) {
                 body->setLesson(lesson);
                 return body;
             }
-            return new LessonBody(lesson);
+            // Made where it will stand, so it is laid out for this window from the start.
+            return new LessonBody(lesson, view_);
         },
         [](const ApiException& e) { return notFoundView(e.message()); });
 }

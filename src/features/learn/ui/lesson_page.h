@@ -91,8 +91,9 @@ private:
     bool marking_ = false;
     bool firstFrameDone_ = false;
     bool wide_ = false;
-    bool arranged_ = false;
     QVBoxLayout* outer_;
+    QWidget* row_;
+    QHBoxLayout* rowLayout_;
     QWidget* readingBar_;
     QScrollArea* scroll_;
     VtPageFrame* frame_;
@@ -101,7 +102,6 @@ private:
     QWidget* blocks_;
     QWidget* tail_;
     QPointer<LearnQuiz> quiz_;
-    QWidget* wideRow_ = nullptr;
     QWidget* rail_ = nullptr;
 };
 
