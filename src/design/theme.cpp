@@ -32,14 +32,19 @@ QFont VtTextStyle::font(double scale) const {
         int px, weight;
         double spacing;
         bool tabular;
+        std::optional<QString> family;
         bool operator==(const Key&) const = default;
     };
     static std::vector<std::pair<Key, QFont>> made;
-    const Key key{px, w, spacing, tabular};
+    const Key key{px, w, spacing, tabular, family};
     for (const auto& [k, f] : made)
         if (k == key) return f;
     QFont f;
-    f.setFamilies(vtFontFamilies());
+    if (family) {
+        f.setFamilies(QStringList{*family} + vtFontFamilies());
+    } else {
+        f.setFamilies(vtFontFamilies());
+    }
     f.setPixelSize(px);
     f.setWeight(static_cast<QFont::Weight>(w));
     if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);

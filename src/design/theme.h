@@ -33,6 +33,7 @@ struct VtTextStyle {
     bool tabular = false;           // tabular figures where the font engine offers them
     double letterSpacing = 0;
     std::optional<double> height;   // line height as a multiple of the size; none: the font's own
+    std::optional<QString> family;  // tried before the app's own families
 
     QFont font(double scale = 1.0) const;
     // The height of one line in this style's font at the text scale.
@@ -46,6 +47,7 @@ struct VtTextStyle {
     VtTextStyle withTabular(bool t = true) const { auto c = *this; c.tabular = t; return c; }
     VtTextStyle withLetterSpacing(double s) const { auto c = *this; c.letterSpacing = s; return c; }
     VtTextStyle withHeight(double h) const { auto c = *this; c.height = h; return c; }
+    VtTextStyle withFamily(QString f) const { auto c = *this; c.family = std::move(f); return c; }
     bool operator==(const VtTextStyle&) const = default;
 };
 
