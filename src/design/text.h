@@ -8,11 +8,11 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-class QTextLayout;
-
 class QPainter;
+class QTextLayout;
 
 namespace vt {
 
@@ -23,9 +23,31 @@ struct VtLaidText {
     double height = 0;
     bool elided = false;
 };
-VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines);
+
+// What one text keeps between layouts at different widths: its paragraphs shaped once,
+// and their widths on one line (at that width or more a paragraph needs no breaking).
+class VtTextShaping {
+public:
+    // For this text and font; anything kept for another is dropped.
+    void use(const QString& text, const QFont& font);
+    double naturalWidth(int paragraph) const { return natural_[static_cast<std::size_t>(paragraph)]; }
+    QTextLayout& shaped(int paragraph);
+
+private:
+    QString text_;
+    QFont font_;
+    QStringList paragraphs_;
+    std::vector<double> natural_;
+    std::vector<std::shared_ptr<QTextLayout>> shaped_;
+};
+
+// `lineHeight`: the height of one line; 0 or less: the font's own line spacing.
+// `shaping`: kept by the caller across calls for the same text, or none.
+VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines,
+                     double lineHeight = 0, VtTextShaping* shaping = nullptr);
 // Draws laid lines down from the top of `box`, each aligned in its width by `h`.
-void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h);
+void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h,
+                    double lineHeight = 0);
 
 // A text that its owner paints (no widget of its own), laid out like VtText, in the
 // current text scale; the last layout is kept while the width and font stay.
@@ -92,7 +114,6 @@ private:
     Laid layoutText(double width) const;
     QFont currentFont() const;
     double lineHeight(const QFont& f) const;
-    double lineHeight(const QFont& f) const;
     void restyle();
     void forgetLayout() const;
     // The current font; what was kept for another font is dropped.
@@ -102,12 +123,11 @@ private:
     // a layout pass asks for them again and again.
     struct Kept {
         QFont font;
-        std::vector<std::pair<double, Laid>> laid;  // by width, oldest first
+        // A layout pass asks at a few widths in turn (hints, the space given, with and
+        // without a scroll bar): the last few layouts are kept, oldest first.
+        std::vector<std::pair<double, Laid>> laid;
         std::optional<QSize> hint;
-        // The paragraphs shaped once: breaking them at another width reuses the glyphs.
-        std::vector<std::shared_ptr<QTextLayout>> shaped;
-        // Each paragraph's width on one line: at that width or more it needs no breaking.
-        std::vector<double> natural;
+        VtTextShaping shaping;
     };
     mutable Kept kept_;
 

@@ -451,6 +451,12 @@ TEST(ReviewBook, AnswersAreJudgedAtOnceAndTheLastReplySetsTheCount) {
     EXPECT_EQ(env.find(QStringLiteral("learn-review-back")), nullptr);
 
     // The last one fails to be recorded: its verdict stays, the count comes from the replies.
+    // (The fault waits until the server has the first two answers.)
+    ASSERT_TRUE(spinUntil([] {
+        const auto all = LearnEnv::server().stats()["requests"];
+        const auto it = all.find("POST /vt/api/train/learn/review");
+        return it != all.end() && it->get<int>() == 2;
+    }));
     LearnEnv::server().addFault({{"path", "/api/train/learn/review"}, {"method", "POST"}, {"count", 1}, {"status", 503},
                                  {"body", {{"detail", "服务繁忙"}}}});
     ASSERT_TRUE(env.click(QStringLiteral("learn-option-2-0")));
