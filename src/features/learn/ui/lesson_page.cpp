@@ -240,7 +240,7 @@ LearnStageRail::LearnStageRail(const LearnLesson& lesson, QWidget* parent) : QWi
     setFixedWidth(kRailWidth);
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("learn-stage-rail-list"));
-    column(list, 0, QMargins(0, 16, 4, 16));
+    column(list, 0, QMargins(0, 16, 12, 16));
     scroll_ = scrollOf(list);
     scroll_->setObjectName(QStringLiteral("learn-stage-rail"));
     column(this)->addWidget(scroll_);
