@@ -574,7 +574,9 @@ TEST(LearnScreensRender, EveryScreenAtBothWidthsInBothThemes) {
             ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-review-back")) != nullptr; }));
             test::drainEvents();
             expectNothingOverflows(env.window, QStringLiteral("review ") + tag);
-            shoot(env.window, nullptr, QStringLiteral("learn-review-") + tag);
+            auto* reviewScroll = env.find<QScrollArea>(QStringLiteral("learn-review-scroll"));
+            ASSERT_NE(reviewScroll, nullptr);
+            shoot(env.window, reviewScroll->widget(), QStringLiteral("learn-review-") + tag);
         }
     }
 }
