@@ -318,7 +318,7 @@ LessonBody::LessonBody(const LearnLesson& lesson, QWidget* parent) : QWidget(par
     bar->setObjectName(QStringLiteral("learn-reading-bar"));
     readingBar_ = bar;
     // Only the bar hears of the progress, so scrolling repaints 4 px and not the lesson.
-    progress_.addListener([this, bar] { bar->setFraction(progress_.value()); });
+    progressBar_ = progress_.listen([this, bar] { bar->setFraction(progress_.value()); });
     outer_->addWidget(bar);
 
     // The row the scroll view and, in wide windows, the rail stand in. Everything is made

@@ -88,6 +88,7 @@ private:
 
     LearnLesson lesson_;
     ValueNotifier<double> progress_{0.0};
+    ListenerHandle progressBar_;
     bool marking_ = false;
     bool firstFrameDone_ = false;
     bool wide_ = false;
