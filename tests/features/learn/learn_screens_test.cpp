@@ -496,7 +496,6 @@ Json everyBlockLesson() {
                       {"rows", {{"零轴上方金叉", "多头动能重新占上风", "跟随，但止损定在前低", "以为一定会大涨"},
                                 {"零轴下方死叉", "空头延续", "观望，不抄底", "以为跌多了就该反弹"}}}});
     lesson["blocks"] = blocks;
-    lesson["quiz"] = server.apiData("GET", "/api/train/learn/lessons/candle")["quiz"];
     return lesson;
 }
 
@@ -552,7 +551,8 @@ TEST(LearnScreensRender, EveryScreenAtBothWidthsInBothThemes) {
             QWidget* whole = body->scrollArea()->widget();
             shoot(env.window, whole, QStringLiteral("learn-lesson-") + tag);
 
-            ASSERT_TRUE(env.click(QStringLiteral("learn-option-0-1")));
+            // One right, one wrong: the server scores the lesson's own quiz.
+            ASSERT_TRUE(env.click(QStringLiteral("learn-option-0-0")));
             ASSERT_TRUE(env.click(QStringLiteral("learn-option-1-0")));
             test::drainEvents();
             ASSERT_TRUE(env.click(QStringLiteral("learn-quiz-submit")));
@@ -560,6 +560,7 @@ TEST(LearnScreensRender, EveryScreenAtBothWidthsInBothThemes) {
             test::drainEvents();
             auto* quiz = env.find(QStringLiteral("learn-quiz-macd"));
             ASSERT_NE(quiz, nullptr);
+            EXPECT_EQ(env.textOf(QStringLiteral("learn-quiz-review-hint")), learnQuizReviewHint(1));
             expectNothingOverflows(env.window, QStringLiteral("quiz ") + tag);
             shoot(env.window, quiz, QStringLiteral("learn-quiz-after-") + tag);
             ASSERT_TRUE(env.click(QStringLiteral("learn-quiz-again")));
