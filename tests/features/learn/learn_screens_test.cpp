@@ -442,7 +442,12 @@ TEST(ReviewBook, AnswersAreJudgedAtOnceAndTheLastReplySetsTheCount) {
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), "来自「一根 K 线说了什么」第 2 题");
 
+    auto* body = env.find<LearnReviewBody>(QStringLiteral("learn-review-body"));
+    ASSERT_NE(body, nullptr);
+    // The server takes answers in the order they reach it, which two open requests do
+    // not promise: the second answer goes once the first has its reply.
     ASSERT_TRUE(env.click(QStringLiteral("learn-option-0-1")));  // right
+    ASSERT_TRUE(spinUntil([&] { return body->visit().left == 2; }));
     ASSERT_TRUE(env.click(QStringLiteral("learn-option-1-0")));  // wrong
     test::drainEvents();
     EXPECT_EQ(env.textOf(QStringLiteral("learn-verdict-0")), "答对了");
