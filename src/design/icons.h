@@ -65,6 +65,10 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t radioButtonUnchecked = 0xE836;
+inline constexpr char32_t lightbulbOutline = 0xE90F;
+inline constexpr char32_t errorOutline = 0xE001;
+inline constexpr char32_t gavel = 0xE90E;
 inline constexpr char32_t infoOutline = 0xE88F;
 inline constexpr char32_t militaryTech = 0xEA3F;
 inline constexpr char32_t shield = 0xE9E0;
@@ -76,6 +80,8 @@ inline constexpr char32_t localFire = 0xEF55;
 inline constexpr char32_t playCircleOutline = 0xE039;
 inline constexpr char32_t today = 0xE8DF;
 inline constexpr char32_t swapVert = 0xE8D5;
+inline constexpr char32_t search = 0xE8B6;
+inline constexpr char32_t highlightOff = 0xE888;
 
 }  // namespace vt::icons
 

@@ -104,7 +104,7 @@ struct HomeApp {
         o.parkActive = true;
         auto v = await(repo()->open(mode, false, o));
         OrderRequest buy;
-        buy.side = QStringLiteral("buy");
+        buy.side = TradeSide::buy;
         buy.pct = 0.5;
         v = await(repo()->order(v.sessionId, buy));
         v = await(repo()->step(v.sessionId, 50));

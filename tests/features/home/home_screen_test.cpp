@@ -270,11 +270,12 @@ TEST(HomeScreen, EachCardFailsAlone) {
     };
     ASSERT_TRUE(spinUntil([&] { return errors().size() == 2; }));
     EXPECT_EQ(errors(), (QStringList{QStringLiteral("今日一题没取到：参数不对"), QStringLiteral("品类清单没取到：参数不对")}));
-    // The optional cards take no room and say nothing.
+    // The optional cards take no room and say nothing. The course's reply may come after
+    // the two above: its skeleton shows until then.
+    ASSERT_TRUE(spinUntil([&] { return !app.shown(QStringLiteral("home-learn-skeleton")); }));
     EXPECT_FALSE(app.shown(QStringLiteral("home-achievements")));
     EXPECT_FALSE(app.shown(QStringLiteral("home-leaderboard")));
     EXPECT_FALSE(app.shown(QStringLiteral("home-learn-card")));
-    EXPECT_FALSE(app.shown(QStringLiteral("home-learn-skeleton")));
 
     for (auto* retry : app.window.findChildren<QAbstractButton*>(QStringLiteral("async-error-retry"))) app.click(retry);
     ASSERT_TRUE(app.waitFor(QStringLiteral("daily-cta")));

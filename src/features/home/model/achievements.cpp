@@ -115,7 +115,7 @@ std::optional<int> achievementFirstColumn(int tiles, double width) {
 
 std::optional<int> lastGamesDaysAgo(const std::vector<SessionRecord>& records, const QDateTime& now) {
     for (const SessionRecord& r : records) {
-        if (r.status != QLatin1String("finished") || !r.counted) continue;
+        if (!r.isFinished() || !r.counted) continue;
         if (const auto days = recordDaysAgo(r.createdAt, r.finishedAt, now, r.status)) return days;
     }
     return std::nullopt;

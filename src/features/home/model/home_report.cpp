@@ -57,7 +57,7 @@ std::vector<HomeBar> recentBars(const std::vector<SessionRecord>& recent) {
     std::vector<HomeBar> bars;
     for (const SessionRecord& r : recent) {
         if (bars.size() >= 10) break;
-        if (r.status != QLatin1String("finished") || !r.counted) continue;
+        if (!r.isFinished() || !r.counted) continue;
         const auto ret = r.returnPct();
         const auto bench = r.benchmarkReturnPct();
         const auto beat = r.beatBenchmark();

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the home page's cards share: the card frame, texts and headings, and the test
+// What the home page's cards share: the card frame, texts and headings, and the test
 // of whether a holder holds loaded data.
 
 #include "design/theme.h"
