@@ -32,6 +32,7 @@ struct TrainMode;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
+struct TrainReport;
 struct TrainSuggestion;
 struct TrainWeek;
 struct StrategyBlocks;
@@ -123,6 +124,7 @@ public:
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
     QCoro::Task<TrainProfile> profile() const;
+    QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
