@@ -116,8 +116,14 @@ struct StatsApp {
     template <class T = QWidget>
     T* find(const QString& name) { return window.findChild<T*>(name); }
     QString textOf(const QString& name) {
-        auto* t = find<VtText>(name);
-        return t ? t->text() : QStringLiteral("<none>");
+        if (auto* t = find<VtText>(name)) return t->text();
+        for (StatsLines* lines : window.findChildren<StatsLines*>())
+            if (auto text = lines->text(name)) return *text;
+        return QStringLiteral("<none>");
+    }
+    QStringList trendRows() {
+        auto* trend = find<StatsTrend>(QStringLiteral("stats-trend-view"));
+        return trend && trend->rows() ? trend->rows()->keys() : QStringList();
     }
     // Opens the page and waits until the report is shown (or failed).
     bool open() {
@@ -161,24 +167,29 @@ TEST(StatsScreen, ShowsTheReportOfTheGamesPlayed) {
     // All games finished this week: one bucket, so no line yet.
     EXPECT_EQ(app.find(QStringLiteral("stats-trend-chart")), nullptr);
     EXPECT_EQ(app.textOf(QStringLiteral("stats-trend-say")), "有数的桶还连不成一条折线，下面就逐桶看。");
-    const auto weekRows = app.find(QStringLiteral("stats-trend"))->findChildren<VtText*>(QRegularExpression("^trend-bucket-"));
+    const QStringList weekRows = app.trendRows();
     ASSERT_EQ(weekRows.size(), 1);
-    EXPECT_TRUE(weekRows[0]->objectName().contains("-W")) << weekRows[0]->objectName().toStdString();
+    EXPECT_TRUE(weekRows[0].startsWith("trend-bucket-") && weekRows[0].contains("-W")) << weekRows[0].toStdString();
+    EXPECT_TRUE(app.textOf(weekRows[0]).contains(" · 6 局 · ")) << app.textOf(weekRows[0]).toStdString();
     app.click(app.find(QStringLiteral("stats-span-month")));
-    const auto monthRows = app.find(QStringLiteral("stats-trend"))->findChildren<VtText*>(QRegularExpression("^trend-bucket-"));
+    const QStringList monthRows = app.trendRows();
     ASSERT_EQ(monthRows.size(), 1);
-    EXPECT_FALSE(monthRows[0]->objectName().contains("-W"));
+    EXPECT_FALSE(monthRows[0].contains("-W"));
     EXPECT_TRUE(app.find<StatsSpanChip>(QStringLiteral("stats-span-month"))->selected());
     EXPECT_FALSE(app.find<StatsSpanChip>(QStringLiteral("stats-span-week"))->selected());
 
-    auto* self = app.find(QStringLiteral("split-self"));
-    ASSERT_NE(self, nullptr);
-    EXPECT_TRUE(self->findChild<VtText*>(QStringLiteral("stats-metric-value"))->text().startsWith("6 局 · 净胜 "));
-    EXPECT_EQ(app.find(QStringLiteral("split-same"))->findChild<VtText*>(QStringLiteral("stats-metric-value"))->text(),
-              "0 局 · 净胜 +0 局");
-    EXPECT_EQ(app.find(QStringLiteral("cost-avg-opens"))->findChild<VtText*>(QStringLiteral("stats-metric-value"))->text(), "1.00 笔");
+    auto metric = [&](const char* key) {
+        auto* m = app.find<StatsMetric>(QString::fromLatin1(key));
+        return m ? m->label() + QLatin1Char('=') + m->value() : QStringLiteral("<none>");
+    };
+    EXPECT_TRUE(metric("split-self").startsWith("自选（自己挑的题）=6 局 · 净胜 ")) << metric("split-self").toStdString();
+    EXPECT_EQ(metric("split-same"), "同题（今日一题）=0 局 · 净胜 +0 局");
+    EXPECT_EQ(metric("cost-avg-opens"), "一局平均开仓=1.00 笔");
     EXPECT_NE(app.find(QStringLiteral("cost-slippage-note")), nullptr);
-    EXPECT_NE(app.find(QStringLiteral("skill-row-均线金叉")), nullptr);
+    auto* skill = app.find<StatsSkillRows>(QStringLiteral("stats-skill-rows"));
+    ASSERT_NE(skill, nullptr);
+    EXPECT_EQ(skill->keys(), QStringList{"skill-row-均线金叉"});
+    EXPECT_TRUE(skill->detail(QStringLiteral("skill-row-均线金叉"))->startsWith("胜率 "));
 
     // The week's theme leads to a new game on that pattern.
     ASSERT_TRUE(spinUntil([&] { return app.find(QStringLiteral("stats-next-cta")) != nullptr; }));
@@ -244,7 +255,7 @@ TEST(StatsTrendCard, OpensOnTheSpanThatHasBucketsAndDrawsOnlyValuedOnes) {
         StatsTrend trend(test::readAs<ReportTrend>(c.json));
         EXPECT_EQ(trend.weekly(), c.weekly) << c.json;
         EXPECT_EQ(trend.chart() ? int(trend.chart()->series().front().size()) : 0, c.points) << c.json;
-        EXPECT_EQ(trend.findChildren<VtText*>(QRegularExpression("^trend-bucket-")).size(), c.rows) << c.json;
+        EXPECT_EQ(trend.rows() ? trend.rows()->keys().size() : 0, c.rows) << c.json;
     }
     // Both spans empty: the same sentence on either chip.
     StatsTrend empty(ReportTrend{});

@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -35,9 +36,7 @@ VtText* text(const QString& s, VtTextStyle style, const QString& name = {}) {
 }
 
 // A row line: 12 px muted, tabular figures.
-VtText* rowLine(const QString& s, const QString& name) {
-    return text(s, VtTextStyle(12, 400, VtColor::textMuted).withTabular(), name);
-}
+VtTextStyle rowStyle() { return VtTextStyle(12, 400, VtColor::textMuted).withTabular(); }
 
 QWidget* metrics(const std::vector<StatsMetricText>& items) {
     auto* box = new QWidget;
@@ -51,6 +50,60 @@ QWidget* metrics(const std::vector<StatsMetricText>& items) {
 }
 
 }  // namespace
+
+StatsLines::StatsLines(QWidget* parent) : QWidget(parent) {
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    vtOnThemeChange(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void StatsLines::add(const QString& key, const QString& text, VtTextStyle style, double above, double below) {
+    lines_.push_back({key, VtTextBlock(text, std::move(style)), above, below});
+    updateGeometry();
+}
+
+QStringList StatsLines::keys() const {
+    QStringList out;
+    for (const Line& l : lines_) out << l.key;
+    return out;
+}
+
+std::optional<QString> StatsLines::text(const QString& key) const {
+    for (const Line& l : lines_)
+        if (l.key == key) return l.block.text();
+    return std::nullopt;
+}
+
+// The column it stands in gives it its width; measuring every line's natural width here
+// would lay each one out twice.
+QSize StatsLines::sizeHint() const { return QSize(200, heightForWidth(width() > 0 ? width() : 200)); }
+
+QSize StatsLines::minimumSizeHint() const { return QSize(0, 0); }
+
+int StatsLines::heightForWidth(int width) const {
+    double h = 0;
+    for (const Line& l : lines_) h += l.above + l.block.height(width) + l.below;
+    return static_cast<int>(std::ceil(h));
+}
+
+void StatsLines::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const VtPalette& pal = vtPalette(this);
+    const double w = width();
+    const QRect exposed = e->rect();
+    double y = 0;
+    for (const Line& l : lines_) {
+        y += l.above;
+        const double h = l.block.height(w);
+        if (y > exposed.bottom()) break;
+        if (y + h >= exposed.top()) l.block.paint(p, QPointF(0, y), w, pal);
+        y += h + l.below;
+    }
+}
 
 StatsCard::StatsCard(const QString& title, std::optional<QString> subtitle, QWidget* child, QWidget* parent)
     : VtBox(VtColor::surface, VtColor::border, Corners::small, parent) {
@@ -72,14 +125,29 @@ StatsSay::StatsSay(const QString& s, QWidget* parent) : VtText(s, VtTextStyle(12
     setMaximumWidth(720);
 }
 
-StatsMetric::StatsMetric(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
-    auto* l = column(this, 2);
-    auto* labelText = text(label, VtTextStyle(12, 400, VtColor::textSubtle), QStringLiteral("stats-metric-label"));
-    labelText->setWordWrap(false);
-    auto* valueText = text(value, VtTextStyle(15, 600, VtColor::text).withTabular(), QStringLiteral("stats-metric-value"));
-    valueText->setWordWrap(false);
-    l->addWidget(labelText);
-    l->addWidget(valueText);
+StatsMetric::StatsMetric(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent),
+      label_(label, VtTextStyle(12, 400, VtColor::textSubtle), 1, false),
+      value_(value, VtTextStyle(15, 600, VtColor::text).withTabular(), 1, false) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    vtOnThemeChange(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QSize StatsMetric::sizeHint() const {
+    const double w = std::max(label_.naturalWidth(), value_.naturalWidth());
+    const double h = label_.height(w + 1) + 2 + value_.height(w + 1);
+    return QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(h)));
+}
+
+void StatsMetric::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const VtPalette& pal = vtPalette(this);
+    const double w = width();
+    label_.paint(p, QPointF(0, 0), w, pal);
+    value_.paint(p, QPointF(0, label_.height(w) + 2), w, pal);
 }
 
 // ---- next step ---------------------------------------------------------------------
@@ -169,6 +237,7 @@ void StatsSpanChip::paintEvent(QPaintEvent*) {
 
 StatsTrend::StatsTrend(ReportTrend trend, QWidget* parent)
     : QWidget(parent), trend_(std::move(trend)), weekly_(trendOpensWeekly(trend_)) {
+    setObjectName(QStringLiteral("stats-trend-view"));
     auto* l = column(this);
     auto* chips = new QWidget;
     auto* flow = new VtFlowLayout(chips, 8, 4);
@@ -207,6 +276,7 @@ void StatsTrend::setWeekly(bool weekly) {
 void StatsTrend::build() {
     vtClearLayout(content_->layout());
     chart_ = nullptr;
+    rows_ = nullptr;
     auto* l = static_cast<QVBoxLayout*>(content_->layout());
     const std::vector<TrendBucket>& buckets = weekly_ ? trend_.weekly : trend_.monthly;
     const std::vector<double> values = trendValues(buckets);
@@ -223,29 +293,25 @@ void StatsTrend::build() {
     l->addWidget(say, 0, Qt::AlignLeft);
     if (buckets.empty()) return;
     l->addSpacing(8);
-    for (const TrendBucket& b : buckets) {
-        l->addWidget(rowLine(bucketLine(b), QStringLiteral("trend-bucket-") + b.key));
-        l->addSpacing(2);
-    }
+    rows_ = new StatsLines;
+    rows_->setObjectName(QStringLiteral("stats-trend-rows"));
+    for (const TrendBucket& b : buckets) rows_->add(QStringLiteral("trend-bucket-") + b.key, bucketLine(b), rowStyle(), 0, 2);
+    l->addWidget(rows_);
 }
 
 // ---- the other cards ---------------------------------------------------------------
 
 QWidget* statsMatrix(const ReportMatrix& matrix) {
-    auto* box = new QWidget;
-    auto* l = column(box);
+    auto* lines = new StatsLines;
+    lines->setObjectName(QStringLiteral("stats-matrix-rows"));
     bool first = true;
     for (const ModeGroup& g : groupedByMode(matrix)) {
-        if (!first) l->addSpacing(12);
+        lines->add(QStringLiteral("matrix-mode-") + g.mode, g.mode, VtTextStyle(14, 600, VtColor::text), first ? 0 : 12, 4);
         first = false;
-        l->addWidget(text(g.mode, VtTextStyle(14, 600, VtColor::text), QStringLiteral("matrix-mode-") + g.mode));
-        l->addSpacing(4);
-        for (const MatrixCell* c : g.cells) {
-            l->addWidget(rowLine(cellLine(*c), QStringLiteral("matrix-cell-") + c->mode + QLatin1Char('-') + c->pattern));
-            l->addSpacing(2);
-        }
+        for (const MatrixCell* c : g.cells)
+            lines->add(QStringLiteral("matrix-cell-") + c->mode + QLatin1Char('-') + c->pattern, cellLine(*c), rowStyle(), 0, 2);
     }
-    return box;
+    return lines;
 }
 
 QWidget* statsCosts(const ReportCosts& costs) {
@@ -266,58 +332,115 @@ QWidget* statsSplit(const ReportSplit& split) {
                     {QStringLiteral("自选（自己挑的题）"), splitSideText(split.self), QStringLiteral("split-self")}});
 }
 
+StatsSkillRows::StatsSkillRows(const std::vector<ReportSkill>& rows, QWidget* parent) : QWidget(parent) {
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    const VtTextStyle piece = VtTextStyle(12, 400, VtColor::textMuted).withTabular();
+    for (const ReportSkill& r : rows) {
+        Row row;
+        row.key = QStringLiteral("skill-row-") + r.name;
+        row.name = VtTextBlock(r.name, VtTextStyle(14, 400, VtColor::text), 1, false);
+        row.count = VtTextBlock(QString::number(r.n) + QStringLiteral(" 局"), VtTextStyle(12, 400, VtColor::textSubtle).withTabular(), 1, false);
+        if (!r.reliable) {
+            row.note = VtTextBlock(QStringLiteral("局数不够，先不出数（现在 %1 局）").arg(r.n), VtTextStyle(12, 400, VtColor::textMuted));
+        } else if (const auto pieces = skillPieces(r); pieces.empty()) {
+            row.note = VtTextBlock(QStringLiteral("这一组取不到收益数据"), VtTextStyle(12, 400, VtColor::textSubtle));
+        } else {
+            for (const QString& p : pieces) row.pieces.emplace_back(p, piece, 1, false);
+        }
+        rows_.push_back(std::move(row));
+    }
+    vtOnThemeChange(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QStringList StatsSkillRows::keys() const {
+    QStringList out;
+    for (const Row& r : rows_) out << r.key;
+    return out;
+}
+
+std::optional<QString> StatsSkillRows::detail(const QString& key) const {
+    for (const Row& r : rows_) {
+        if (r.key != key) continue;
+        if (r.pieces.empty()) return r.note.text();
+        QStringList parts;
+        for (const VtTextBlock& b : r.pieces) parts << b.text();
+        return parts.join(QStringLiteral(" | "));
+    }
+    return std::nullopt;
+}
+
+QSize StatsSkillRows::sizeHint() const { return QSize(200, heightForWidth(width() > 0 ? width() : 200)); }
+
+int StatsSkillRows::heightForWidth(int width) const { return static_cast<int>(std::ceil(walk(width, nullptr))); }
+
+void StatsSkillRows::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    walk(width(), &p);
+}
+
+double StatsSkillRows::walk(double width, QPainter* p) const {
+    const VtPalette& pal = vtPalette(this);
+    double y = 0;
+    for (const Row& r : rows_) {
+        // Name and count on one line, 8 apart, centred on each other.
+        const double nameW = std::min(r.name.naturalWidth(), width);
+        const double nameH = r.name.height(width);
+        const double countW = std::max(0.0, std::min(r.count.naturalWidth(), width - nameW - 8));
+        const double countH = r.count.height(width);
+        const double head = std::max(nameH, countH);
+        if (p) {
+            r.name.paint(*p, QPointF(0, y + (head - nameH) / 2), nameW, pal);
+            if (countW > 0) r.count.paint(*p, QPointF(nameW + 8, y + (head - countH) / 2), countW, pal);
+        }
+        y += head + 2;
+        if (r.pieces.empty()) {
+            const double h = r.note.height(width);
+            if (p) r.note.paint(*p, QPointF(0, y), width, pal);
+            y += h;
+        } else {
+            double x = 0, lineH = 0;
+            for (const VtTextBlock& b : r.pieces) {
+                const double w = std::min(b.naturalWidth(), width);
+                if (x > 0 && x + w > width) {
+                    y += lineH + 2;
+                    x = 0;
+                    lineH = 0;
+                }
+                const double h = b.height(width);
+                if (p) b.paint(*p, QPointF(x, y), w, pal);
+                x += w + 12;
+                lineH = std::max(lineH, h);
+            }
+            y += lineH;
+        }
+        y += 8;
+    }
+    return y;
+}
+
 QWidget* statsSkill(const std::vector<ReportSkill>& rows, int minN) {
     auto* box = new QWidget;
     auto* l = column(box);
     l->addWidget(new StatsSay(QStringLiteral("每行至少 %1 局才算得出数；不够的行只说局数 —— 两局里的胜率印出来会被当成一个结论。").arg(minN)),
                  0, Qt::AlignLeft);
     l->addSpacing(8);
-    for (const ReportSkill& row : rows) {
-        auto* r = new QWidget;
-        r->setObjectName(QStringLiteral("skill-row-") + row.name);
-        auto* rl = column(r);
-        auto* head = new QWidget;
-        auto* hl = new QHBoxLayout(head);
-        hl->setContentsMargins(0, 0, 0, 0);
-        hl->setSpacing(8);
-        auto* name = text(row.name, VtTextStyle(14, 400, VtColor::text));
-        name->setWordWrap(false);
-        auto* n = text(QString::number(row.n) + QStringLiteral(" 局"), VtTextStyle(12, 400, VtColor::textSubtle).withTabular());
-        n->setWordWrap(false);
-        hl->addWidget(name);
-        hl->addWidget(n, 0, Qt::AlignVCenter);
-        hl->addStretch(1);
-        rl->addWidget(head);
-        rl->addSpacing(2);
-        const VtTextStyle piece = VtTextStyle(12, 400, VtColor::textMuted).withTabular();
-        if (!row.reliable) {
-            rl->addWidget(text(QStringLiteral("局数不够，先不出数（现在 %1 局）").arg(row.n), VtTextStyle(12, 400, VtColor::textMuted)));
-        } else if (const auto pieces = skillPieces(row); pieces.empty()) {
-            rl->addWidget(text(QStringLiteral("这一组取不到收益数据"), VtTextStyle(12, 400, VtColor::textSubtle)));
-        } else {
-            auto* flow = new QWidget;
-            auto* fl = new VtFlowLayout(flow, 12, 2);
-            for (const QString& p : pieces) {
-                auto* t = text(p, piece);
-                t->setWordWrap(false);
-                fl->addWidget(t);
-            }
-            rl->addWidget(flow);
-        }
-        l->addWidget(r);
-        l->addSpacing(8);
-    }
+    auto* list = new StatsSkillRows(rows);
+    list->setObjectName(QStringLiteral("stats-skill-rows"));
+    l->addWidget(list);
     return box;
 }
 
 QWidget* statsNotes(const std::vector<QString>& notes) {
-    auto* box = new QWidget;
-    auto* l = column(box);
-    for (const QString& note : notes) {
-        l->addWidget(text(note, VtTextStyle(12, 400, VtColor::textMuted)));
-        l->addSpacing(2);
-    }
-    return box;
+    auto* lines = new StatsLines;
+    lines->setObjectName(QStringLiteral("stats-notes-lines"));
+    int i = 0;
+    for (const QString& note : notes) lines->add(QStringLiteral("note-%1").arg(i++), note, VtTextStyle(12, 400, VtColor::textMuted), 0, 2);
+    return lines;
 }
 
 }  // namespace vt

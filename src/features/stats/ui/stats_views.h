@@ -20,6 +20,70 @@ namespace vt {
 
 class MiniLineChart;
 
+// A run of text lines painted by one widget (a report can hold hundreds of rows), each
+// with a key, its style and the room above and below it.
+class StatsLines : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatsLines(QWidget* parent = nullptr);
+    void add(const QString& key, const QString& text, VtTextStyle style, double above, double below);
+
+    QStringList keys() const;
+    // The text of the line with this key, or none.
+    std::optional<QString> text(const QString& key) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    struct Line {
+        QString key;
+        VtTextBlock block;
+        double above = 0;
+        double below = 0;
+    };
+    std::vector<Line> lines_;
+};
+
+// The skill rows, painted by one widget: the pattern's name and game count, then its
+// numbers side by side (wrapping), or why there are none.
+class StatsSkillRows : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatsSkillRows(const std::vector<ReportSkill>& rows, QWidget* parent = nullptr);
+
+    // "skill-row-" and the name, per row in order.
+    QStringList keys() const;
+    // What the row with this key shows under its name, pieces joined by " | "; none when
+    // there is no such row.
+    std::optional<QString> detail(const QString& key) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    struct Row {
+        QString key;
+        VtTextBlock name;
+        VtTextBlock count;
+        std::vector<VtTextBlock> pieces;  // side by side, wrapping
+        VtTextBlock note;                 // instead of pieces
+    };
+    // Lays the rows out at a width; with a painter, draws them too.
+    double walk(double width, QPainter* p) const;
+    std::vector<Row> rows_;
+};
+
 // A titled card: 16 inside, surface fill, 1 px border; the title, an optional subtitle,
 // then 12 px and the content.
 class StatsCard : public VtBox {
@@ -40,6 +104,17 @@ class StatsMetric : public QWidget {
     Q_OBJECT
 public:
     StatsMetric(const QString& label, const QString& value, QWidget* parent = nullptr);
+    const QString& label() const { return label_.text(); }
+    const QString& value() const { return value_.text(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    VtTextBlock label_;
+    VtTextBlock value_;
 };
 
 // "这周练什么": the week's theme and a button to practise it; nothing while the week
@@ -85,6 +160,8 @@ public:
     bool weekly() const { return weekly_; }
     void setWeekly(bool weekly);
     MiniLineChart* chart() const { return chart_; }
+    // The bucket rows of the span shown; none when it has no buckets.
+    StatsLines* rows() const { return rows_; }
 
 private:
     void build();
@@ -95,6 +172,7 @@ private:
     StatsSpanChip* monthChip_;
     QWidget* content_;
     MiniLineChart* chart_ = nullptr;
+    StatsLines* rows_ = nullptr;
 };
 
 QWidget* statsMatrix(const ReportMatrix& matrix);
