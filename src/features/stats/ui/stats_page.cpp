@@ -130,6 +130,7 @@ void StatsPage::attach(state::Scope& scope) {
     auto* frame = new VtPageFrame(async_, std::numeric_limits<double>::infinity(), Qt::AlignTop | Qt::AlignLeft);
     scroll_ = new VtPullRefresh([this] { return reload(scope_); });
     scroll_->setObjectName(QStringLiteral("stats-refresh"));
+    if (auto* spinner = scroll_->findChild<VtSpinner*>()) spinner->setStroke(2.5);
     scroll_->setWidget(frame);
     layout()->addWidget(scroll_);
     report_ = scope.watch(trainReportProvider, [this] { refresh(); });
