@@ -265,6 +265,15 @@ StatsTrend::StatsTrend(ReportTrend trend, QWidget* parent)
     });
 }
 
+void StatsTrend::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const bool narrow = VtLayout::of(this).narrow;
+    if (narrow == narrow_) return;
+    narrow_ = narrow;
+    weekChip_->updateGeometry();
+    monthChip_->updateGeometry();
+}
+
 void StatsTrend::setWeekly(bool weekly) {
     weekChip_->setSelected(weekly);
     monthChip_->setSelected(!weekly);

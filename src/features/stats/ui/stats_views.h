@@ -163,6 +163,9 @@ public:
     // The bucket rows of the span shown; none when it has no buckets.
     StatsLines* rows() const { return rows_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void build();
 
@@ -173,6 +176,7 @@ private:
     QWidget* content_;
     MiniLineChart* chart_ = nullptr;
     StatsLines* rows_ = nullptr;
+    std::optional<bool> narrow_;  // the chips' padding follows the window
 };
 
 QWidget* statsMatrix(const ReportMatrix& matrix);
