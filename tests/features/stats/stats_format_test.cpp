@@ -53,11 +53,11 @@ TEST(StatsFormat, RowLines) {
     EXPECT_EQ(splitSideText({}), "0 局 · 净胜 +0 局");
 }
 
-TEST(StatsFormat, SkillPiecesAndCostMetrics) {
+TEST(StatsFormat, SkillFiguresAndCostMetrics) {
     const auto full = test::readAs<ReportSkill>(R"({"win_rate": 0.6, "win_rate_lo": 0.3, "win_rate_hi": 0.85,
         "excess_pp": 2, "hold_bars": 4.25, "max_drawdown": 3.04})");
-    EXPECT_EQ(skillPieces(full), (std::vector<QString>{"胜率 60%（30~85%）", "超额 +2.00pp", "平均持有 4.3 根", "最深回撤 3.0%"}));
-    EXPECT_TRUE(skillPieces(ReportSkill{}).empty());
+    EXPECT_EQ(skillFigures(full), (std::vector<QString>{"胜率 60%（30~85%）", "超额 +2.00pp", "平均持有 4.3 根", "最深回撤 3.0%"}));
+    EXPECT_TRUE(skillFigures(ReportSkill{}).empty());
 
     EXPECT_TRUE(costMetrics(ReportCosts{}).empty());
     const auto onlyOpens = costMetrics(test::readAs<ReportCosts>(R"({"avg_opens": 1.5})"));

@@ -51,7 +51,7 @@ QString splitSideText(const SplitSide& side) {
     return QString::number(side.games) + QStringLiteral(" 局 · 净胜 ") + vtSigned(side.net) + QStringLiteral(" 局");
 }
 
-std::vector<QString> skillPieces(const ReportSkill& row) {
+std::vector<QString> skillFigures(const ReportSkill& row) {
     std::vector<QString> out;
     if (auto w = vtWinRate(row.winRate, row.winRateLo, row.winRateHi)) out.push_back(QStringLiteral("胜率 ") + *w);
     if (row.excessPp) out.push_back(QStringLiteral("超额 ") + vtPp(*row.excessPp));

@@ -26,8 +26,8 @@ QString bucketLine(const TrendBucket& bucket);
 QString cellLine(const MatrixCell& cell);
 // "12 局 · 净胜 +3 局".
 QString splitSideText(const SplitSide& side);
-// The pieces of a reliable skill row after its name, in order; empty when it has none.
-std::vector<QString> skillPieces(const ReportSkill& row);
+// The figures of a reliable skill row after its name, in order; empty when it has none.
+std::vector<QString> skillFigures(const ReportSkill& row);
 
 struct StatsMetricText {
     QString label;

@@ -345,7 +345,7 @@ StatsSkillRows::StatsSkillRows(const std::vector<ReportSkill>& rows, QWidget* pa
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    const VtTextStyle piece = VtTextStyle(12, 400, VtColor::textMuted).withTabular();
+    const VtTextStyle numbers = VtTextStyle(12, 400, VtColor::textMuted).withTabular();
     for (const ReportSkill& r : rows) {
         Row row;
         row.key = QStringLiteral("skill-row-") + r.name;
@@ -353,10 +353,10 @@ StatsSkillRows::StatsSkillRows(const std::vector<ReportSkill>& rows, QWidget* pa
         row.count = VtTextBlock(QString::number(r.n) + QStringLiteral(" 局"), VtTextStyle(12, 400, VtColor::textSubtle).withTabular(), 1, false);
         if (!r.reliable) {
             row.note = VtTextBlock(QStringLiteral("局数不够，先不出数（现在 %1 局）").arg(r.n), VtTextStyle(12, 400, VtColor::textMuted));
-        } else if (const auto pieces = skillPieces(r); pieces.empty()) {
+        } else if (const auto figures = skillFigures(r); figures.empty()) {
             row.note = VtTextBlock(QStringLiteral("这一组取不到收益数据"), VtTextStyle(12, 400, VtColor::textSubtle));
         } else {
-            for (const QString& p : pieces) row.pieces.emplace_back(p, piece, 1, false);
+            for (const QString& p : figures) row.figures.emplace_back(p, numbers, 1, false);
         }
         rows_.push_back(std::move(row));
     }
@@ -375,9 +375,9 @@ QStringList StatsSkillRows::keys() const {
 std::optional<QString> StatsSkillRows::detail(const QString& key) const {
     for (const Row& r : rows_) {
         if (r.key != key) continue;
-        if (r.pieces.empty()) return r.note.text();
+        if (r.figures.empty()) return r.note.text();
         QStringList parts;
-        for (const VtTextBlock& b : r.pieces) parts << b.text();
+        for (const VtTextBlock& b : r.figures) parts << b.text();
         return parts.join(QStringLiteral(" | "));
     }
     return std::nullopt;
@@ -407,13 +407,13 @@ double StatsSkillRows::walk(double width, QPainter* p) const {
             if (countW > 0) r.count.paint(*p, QPointF(nameW + 8, y + (head - countH) / 2), countW, pal);
         }
         y += head + 2;
-        if (r.pieces.empty()) {
+        if (r.figures.empty()) {
             const double h = r.note.height(width);
             if (p) r.note.paint(*p, QPointF(0, y), width, pal);
             y += h;
         } else {
             double x = 0, lineH = 0;
-            for (const VtTextBlock& b : r.pieces) {
+            for (const VtTextBlock& b : r.figures) {
                 const double w = std::min(b.naturalWidth(), width);
                 if (x > 0 && x + w > width) {
                     y += lineH + 2;

@@ -59,7 +59,7 @@ public:
 
     // "skill-row-" and the name, per row in order.
     QStringList keys() const;
-    // What the row with this key shows under its name, pieces joined by " | "; none when
+    // What the row with this key shows under its name, figures joined by " | "; none when
     // there is no such row.
     std::optional<QString> detail(const QString& key) const;
 
@@ -76,8 +76,8 @@ private:
         QString key;
         VtTextBlock name;
         VtTextBlock count;
-        std::vector<VtTextBlock> pieces;  // side by side, wrapping
-        VtTextBlock note;                 // instead of pieces
+        std::vector<VtTextBlock> figures;  // side by side, wrapping
+        VtTextBlock note;                 // instead of figures
     };
     // Lays the rows out at a width; with a painter, draws them too.
     double walk(double width, QPainter* p) const;
