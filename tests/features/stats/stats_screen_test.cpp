@@ -105,7 +105,7 @@ struct StatsApp {
         auto v = await(repo()->open(mode, false, o));
         if (order) {
             OrderRequest buy;
-            buy.side = QStringLiteral("buy");
+            buy.side = TradeSide::buy;
             buy.pct = 0.5;
             v = await(repo()->order(v.sessionId, buy));
             v = await(repo()->step(v.sessionId, 50));
