@@ -33,6 +33,7 @@ struct TrainMode;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
+struct TrainReport;
 struct TrainSuggestion;
 struct TrainWeek;
 struct TierStatus;
@@ -133,6 +134,7 @@ public:
     QCoro::Task<Leaderboard> leaderboard() const;
     // The last kWalletLimit entries; a ledger that cannot be read throws WalletParseException.
     QCoro::Task<WalletSummary> wallet() const;
+    QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
