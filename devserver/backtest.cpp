@@ -251,8 +251,16 @@ BacktestRequest readBacktestRequest(const json& body, const Catalogue& cat) {
     return r;
 }
 
-json runBacktest(const BacktestRequest& req, const BacktestRun& run, Market& market, const Catalogue& cat,
-                 std::mutex& lock, const BacktestProgress& progress, const std::atomic<bool>& cancelled) {
+BacktestBars fetchBacktestBars(Market& market) {
+    BacktestBars out;
+    for (int id : market.pool(Pool::CnStock, true)) out.stocks[id] = &market.bars(id);
+    const int benchmark = market.instrument(market.pool(Pool::CnStock, true).front()).benchmark;
+    if (benchmark >= 0) out.index = &market.bars(benchmark);
+    return out;
+}
+
+json runBacktest(const BacktestRequest& req, const BacktestRun& run, const Market& market, const BacktestBars& marketBars,
+                 const Catalogue& cat, const BacktestProgress& progress, const std::atomic<bool>& cancelled) {
     json spec = {{"mode", req.mode}, {"side", req.direction}, {"entry", {{"kind", "pattern"}, {"id", req.entryPattern}}}};
     if (req.exitPattern) spec["exit"] = {{"kind", "pattern"}, {"id", *req.exitPattern}};
     else spec["exit"] = {{"kind", "rule"}, {"rule", "hold"}, {"params", {{"hold_bars", req.holdBars}}}};
@@ -268,12 +276,7 @@ json runBacktest(const BacktestRequest& req, const BacktestRun& run, Market& mar
     if (req.yearFrom)
         while (first < size && days[std::size_t(first)] < *req.yearFrom * 10000 + 101) ++first;
 
-    const std::vector<DayBar>* index = nullptr;
-    {
-        std::lock_guard guard(lock);
-        const int benchmark = market.instrument(market.pool(Pool::CnStock, true).front()).benchmark;
-        if (benchmark >= 0) index = &market.bars(benchmark);
-    }
+    const std::vector<DayBar>* index = marketBars.index;
     const std::vector<Candidate> universe = sampleUniverse(market, req.universeN);
     const int n = int(universe.size());
 
@@ -292,8 +295,7 @@ json runBacktest(const BacktestRequest& req, const BacktestRun& run, Market& mar
         const Candidate& c = universe[std::size_t(i)];
         const std::vector<DayBar>* bars = nullptr;
         if (c.marketId >= 0) {
-            std::lock_guard guard(lock);
-            bars = &market.bars(c.marketId);
+            bars = marketBars.stocks.at(c.marketId);
         } else {
             own = market.makeBars(c.shape, index);
             bars = &own;

@@ -10,7 +10,7 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -40,12 +40,20 @@ struct BacktestRun {
     json request;
 };
 
-// phase, progress 0..1; false from `cancelled` stops the run (it then throws).
+// The market's own bars a run reads, fetched beforehand under the server's lock so that
+// the run itself needs no lock: the stocks by instrument id, and their benchmark.
+struct BacktestBars {
+    std::map<int, const std::vector<DayBar>*> stocks;
+    const std::vector<DayBar>* index = nullptr;
+};
+// Call with the server's lock held.
+BacktestBars fetchBacktestBars(Market& market);
+
+// phase, progress 0..1. `cancelled` stops the run (it then throws).
 using BacktestProgress = std::function<void(const std::string& phase, double progress)>;
 
-// Reads the market's own bars under `lock`; builds the sampled universe outside it.
-json runBacktest(const BacktestRequest& request, const BacktestRun& run, Market& market, const Catalogue& catalogue,
-                 std::mutex& lock, const BacktestProgress& progress, const std::atomic<bool>& cancelled);
+json runBacktest(const BacktestRequest& request, const BacktestRun& run, const Market& market, const BacktestBars& bars,
+                 const Catalogue& catalogue, const BacktestProgress& progress, const std::atomic<bool>& cancelled);
 
 std::string isoNowUtc();
 

@@ -26,6 +26,7 @@ struct Job {
     double progress = 0;
     json request;
     BacktestRequest parsed;
+    BacktestBars bars;
     std::string submittedAt;
     json result;
     std::string error;
@@ -81,11 +82,19 @@ public:
         job->owners = ownersOf(who);
         job->request = c.body;
         job->submittedAt = isoNowUtc();
+        job->bars = fetchBacktestBars(*app_.market);  // the server's lock is held here
         std::lock_guard lock(mu_);
         jobs_[job->id] = job;
         queue_.push_back(job);
         cv_.notify_all();
         return view(*job);
+    }
+
+    // Waits until no job is queued or running (tests use it instead of polling in a loop).
+    json settle() {
+        std::unique_lock lock(mu_);
+        const bool idle = idleCv_.wait_for(lock, std::chrono::seconds(60), [this] { return queue_.empty() && !busy_; });
+        return json{{"idle", idle}};
     }
 
     json poll(const Call& c, const std::string& id) {
@@ -183,6 +192,7 @@ private:
                 if (stopping_) return;
                 job = queue_.front();
                 queue_.pop_front();
+                busy_ = true;
                 cancel_ = false;
                 job->status = "running";
                 job->phase = "取行情";
@@ -192,7 +202,7 @@ private:
             json result;
             std::string error;
             try {
-                result = runBacktest(job->parsed, run, *app_.market, *app_.catalogue, app_.mu,
+                result = runBacktest(job->parsed, run, *app_.market, job->bars, *app_.catalogue,
                                      [this, &job](const std::string& phase, double progress) {
                                          std::lock_guard lock(mu_);
                                          job->phase = phase;
@@ -214,12 +224,16 @@ private:
                 job->error = "回测中断了";
                 std::fprintf(stderr, "vt-devserver: back-test %s stopped: %s\n", job->id.c_str(), error.c_str());
             }
+            busy_ = false;
+            idleCv_.notify_all();
         }
     }
 
     App& app_;
     std::mutex mu_;  // taken alone, or after the server's lock; never the other way round
     std::condition_variable cv_;
+    std::condition_variable idleCv_;
+    bool busy_ = false;
     std::map<std::string, std::shared_ptr<Job>> jobs_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::map<std::string, std::vector<SavedRun>> runs_;
@@ -260,6 +274,7 @@ void registerBacktestRoutes(App& app) {
     r.add("POST", "/api/train/backtest-runs", [service](Call& c) -> json { return service->save(c); });
     r.add("GET", "/api/train/backtest-runs/([^/]+)", [service](Call& c) -> json { return service->detail(c, c.param(0)); });
     r.add("DELETE", "/api/train/backtest-runs/([^/]+)", [service](Call& c) -> json { return service->remove(c, c.param(0)); });
+    app.dev.add("POST", "/backtest/settle", [service](Call&) -> json { return service->settle(); });
 }
 
 }  // namespace vtdev
