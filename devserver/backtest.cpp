@@ -251,6 +251,8 @@ BacktestRequest readBacktestRequest(const json& body, const Catalogue& cat) {
     return r;
 }
 
+int backtestCandidates(const Market& market) { return kCandidates + int(market.pool(Pool::CnStock, true).size()); }
+
 BacktestBars fetchBacktestBars(Market& market) {
     BacktestBars out;
     for (int id : market.pool(Pool::CnStock, true)) out.stocks[id] = &market.bars(id);
@@ -455,7 +457,7 @@ json runBacktest(const BacktestRequest& req, const BacktestRun& run, const Marke
                {"edge_pp", all.empty() ? json() : json(roundTo(mean(rets) - mean(randomRets), 4))},
                {"edge_local_pp", all.empty() ? json() : json(roundTo(edgeLocalPp, 4))},
                {"edge_local_t", optNumber(edgeLocalT, 3)},
-               {"universe_note", "从 " + std::to_string(kCandidates + int(market.pool(Pool::CnStock, true).size())) +
+               {"universe_note", "从 " + std::to_string(backtestCandidates(market)) +
                                      " 只候选里按代码哈希取了 " + std::to_string(n) + " 只"}};
 
     json exit = {{"hold_bars", req.holdBars}};
@@ -513,7 +515,7 @@ json runBacktest(const BacktestRequest& req, const BacktestRun& run, const Marke
           {"traded_count", int(tradedCodes.size())},
           {"scanned_codes_sha256", hex(sha256(joined))}}},
         {"coverage",
-         {{"requested_start", req.yearFrom ? json(std::to_string(*req.yearFrom) + "-01-01") : json()},
+         {{"requested_start", req.yearFrom ? json(std::to_string(*req.yearFrom) + "-01-01") : json(Market::dateText(days.front()))},
           {"requested_end", json()},
           {"loaded_first_date", Market::dateText(days.front())},
           {"loaded_last_date", Market::dateText(days.back())},

@@ -31,6 +31,9 @@ struct BacktestRequest {
     std::optional<int> yearFrom;
 };
 
+// How many instruments a back-test samples its universe from.
+int backtestCandidates(const Market& market);
+
 // Throws ApiError 422 naming the first field that is wrong.
 BacktestRequest readBacktestRequest(const json& body, const Catalogue& catalogue);
 

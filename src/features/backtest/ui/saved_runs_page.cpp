@@ -95,6 +95,8 @@ public:
     RunRow(const SavedBacktestRunSummary& s, std::function<void()> onDelete, QWidget* parent) : VtStatefulButton(parent) {
         setObjectName(QStringLiteral("saved-run-") + s.id);
         setAccessibleName(titleOf(s));
+        // A button's own policy would hold the row to the width of its one-line text.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(12, 10, 12, 10);
         col->setSpacing(4);
