@@ -66,6 +66,7 @@ inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
 inline constexpr char32_t bookmarkBorder = 0xE867;
+inline constexpr char32_t infoOutline = 0xE88F;
 
 }  // namespace vt::icons
 

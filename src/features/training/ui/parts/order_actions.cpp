@@ -28,9 +28,10 @@ QCoro::Task<> sendOrder(state::Scope* scope, QString side, std::optional<double>
     const ReasonPick pick = scope->read(reasonPickProvider);
     const bool opens = side == QLatin1String("buy") || side == QLatin1String("short");
     const std::optional<QString> reason = opens ? pick.openId : pick.closeId;
+    const state::WeakScope weak = scope->weak();
     co_await scope->notifier(sessionControllerProvider).order(pct, side, qty, reason);
     // A reason goes with one order only, whether it went through or not.
-    scope->notifier(reasonPickProvider).clear();
+    if (state::Scope* s = weak.get()) s->notifier(reasonPickProvider).clear();
 }
 
 void sendClose(state::Scope* scope, const SessionView& view, double fraction) {
@@ -104,7 +105,8 @@ OrderActions::OrderActions(state::Scope& scope, QWidget* parent) : QWidget(paren
 void OrderActions::setView(const SessionView& v, bool busy) {
     finished_ = v.isFinished();
     const bool locked = busy || v.isFinished() || v.cursor >= v.totalBars;
-    buy_->setEnabled(!locked && v.qty >= 0);
+    // The server said nothing can be bought: an order would only be refused.
+    buy_->setEnabled(!locked && v.qty >= 0 && v.maxBuyQty > 0);
     sell_->setLabel(v.qty < 0 ? QStringLiteral("平空") : QStringLiteral("卖出"));
     sell_->setEnabled(!locked && (v.qty < 0 || v.sellable > 0));
     short_->setVisible(v.allowShort);
