@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ W* child(QWidget& root, const char* key) {
 QString textOf(QWidget& root, const char* key) {
     if (auto* t = child<VtText>(root, key)) return t->text();
     if (auto* l = child<QLabel>(root, key)) return l->text();
+    if (auto* e = child<QTextEdit>(root, key)) return e->toPlainText();
     return {};
 }
 
@@ -45,6 +47,8 @@ TEST(RunManifestCardView, VersionsSummaryAndDetails) {
     for (int i = 0; i < 20; ++i) codes.push_back("6000" + std::to_string(10 + i));
     json::Json m = json::parse(R"({"schema_version": 1, "data": {"frozen": true}, "universe": {"traded_count": 20}})");
     m["universe"]["traded_codes"] = codes;
+    const std::string sha(64, 'a');
+    m["universe"]["scanned_codes_sha256"] = sha;
     RunManifestCard card(*RunManifest::tryFromJson(m), QStringLiteral("A股"), false);
     EXPECT_EQ(textOf(card, "rm-summary-head"), QStringLiteral("入场形态未知 · 未知 · 品类 A股"));
     EXPECT_EQ(textOf(card, "rm-disclaimer"), QStringLiteral("数据已冻结，重跑结果不变"));
@@ -56,6 +60,9 @@ TEST(RunManifestCardView, VersionsSummaryAndDetails) {
         EXPECT_NE(child(card, key), nullptr) << key;
     EXPECT_EQ(textOf(card, "rm-traded-count"), QStringLiteral("20 只"));
     EXPECT_EQ(textOf(card, "rm-hash-exit"), QStringLiteral("无出场形态"));
+    // A fingerprint is one long word: it breaks rather than hold a narrow window wide.
+    EXPECT_EQ(textOf(card, "rm-universe-hash"), QString::fromStdString(sha));
+    EXPECT_LT(card.minimumSizeHint().width(), 300);
     QStringList pills;
     for (QLabel* l : child(card, "rm-universe")->findChildren<QLabel*>()) pills << l->text();
     EXPECT_TRUE(pills.contains(QStringLiteral("其余 12 只")));

@@ -11,9 +11,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace vt {
 
@@ -42,6 +45,59 @@ QLabel* selectable(const QString& s, VtTextStyle style, QWidget* parent, const Q
     if (!key.isEmpty()) l->setObjectName(key);
     return l;
 }
+
+// Selectable text that breaks anywhere when a word is too long: fingerprints and ids are
+// one long word, and a label would hold the whole card to their width.
+class CopyText final : public QTextEdit {
+public:
+    CopyText(const QString& s, VtTextStyle style, QWidget* parent, const QString& key) : QTextEdit(parent), style_(style) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        if (!key.isEmpty()) setObjectName(key);
+        restyle(parent);
+        setPlainText(s);
+        vtOnThemeChange(this, [this] { restyle(this); });
+    }
+    QSize sizeHint() const override {
+        const int w = int(std::ceil(natural())) + 2;
+        return QSize(w, heightForWidth(w));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, heightForWidth(std::max(40, width()))); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        std::unique_ptr<QTextDocument> doc(document()->clone());
+        doc->setTextWidth(w);
+        return int(std::ceil(doc->size().height()));
+    }
+
+private:
+    double natural() const {
+        const QFontMetricsF fm(font());
+        double w = 0;
+        for (const QString& line : toPlainText().split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    }
+    // The app's sheet dresses every text edit as an input field; this one reads as text.
+    void restyle(QWidget* from) {
+        setFont(style_.font(vtTextScale(from)));
+        const QColor c = style_.resolve(vtPalette(from));
+        setStyleSheet(QStringLiteral("QTextEdit{background:transparent;border:none;padding:0;margin:0;color:rgba(%1,%2,%3,%4);}")
+                          .arg(c.red())
+                          .arg(c.green())
+                          .arg(c.blue())
+                          .arg(c.alpha()));
+        updateGeometry();
+    }
+    VtTextStyle style_;
+};
 
 QString shown(const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("未知") : v; }
 
@@ -101,8 +157,8 @@ QWidget* kvRow(const mt::Kv& kv, QWidget* parent) {
     l->addWidget(label, 0, Qt::AlignTop);
     auto* values = new QVBoxLayout;
     values->setSpacing(0);
-    values->addWidget(selectable(shown(kv.value), VtTextStyle(13), row, kv.valueKey));
-    if (kv.sub) values->addWidget(selectable(*kv.sub, VtTextStyle(11, 400, VtColor::textSubtle), row));
+    values->addWidget(new CopyText(shown(kv.value), VtTextStyle(13), row, kv.valueKey));
+    if (kv.sub) values->addWidget(new CopyText(*kv.sub, VtTextStyle(11, 400, VtColor::textSubtle), row, {}));
     l->addLayout(values, 1);
     return row;
 }
