@@ -13,7 +13,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,28 @@ TEST(NavChartView, RepaintRuleAndNarrowBox) {
     EXPECT_EQ(chart.accessibleName(), QStringLiteral("净值曲线，从 1.00 到 1.10"));
     chart.resize(83, NavChart::kHeight);
     chart.grab();  // paints the narrow text without a plot; nothing to assert beyond not failing
+}
+
+TEST(NavChartView, ADenseSeriesKeepsItsHighAndLowPoints) {
+    // Far more points than pixels: a lone spike and a lone dip must still reach the top and the bottom.
+    std::vector<double> nav(5000, 1.0);
+    nav[2501] = 2.0;
+    nav[3707] = 0.5;
+    auto series = std::make_shared<const NavSeries>(NavSeries{std::vector<QString>(nav.size(), QStringLiteral("d")), nav});
+    const NavPainter painter(series, {Qt::red, Qt::transparent, Qt::transparent, Qt::transparent, Qt::transparent});
+    QImage image(344, NavChart::kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        painter.paint(p, QSizeF(image.size()));
+    }
+    auto inked = [&](int y) {
+        for (int x = 0; x < 300; ++x)
+            if (qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 120) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(9));                       // the spike at 2.0
+    EXPECT_TRUE(inked(NavChart::kHeight - 9));   // the dip at 0.5
 }
 
 TrainMode mode(const char* id, bool allowShort) {

@@ -40,7 +40,29 @@ void NavPainter::paint(QPainter& p, const QSizeF& size) const {
     if (builtFor_ != size) {
         line_ = QPainterPath();
         line_.moveTo(x(0), y(nav[0]));
-        for (int i = 1; i < n; ++i) line_.lineTo(x(i), y(nav[std::size_t(i)]));
+        if (n <= 2 * w) {
+            for (int i = 1; i < n; ++i) line_.lineTo(x(i), y(nav[std::size_t(i)]));
+        } else {
+            // More points than pixels: per pixel column the first, lowest, highest and last
+            // point, in order, draw the same line as all of them.
+            int i = 1;
+            while (i < n) {
+                const int col = int(x(i));
+                int first = i, low = i, high = i, last = i;
+                for (; i < n && int(x(i)) == col; ++i) {
+                    if (nav[std::size_t(i)] < nav[std::size_t(low)]) low = i;
+                    if (nav[std::size_t(i)] > nav[std::size_t(high)]) high = i;
+                    last = i;
+                }
+                int keep[4] = {first, std::min(low, high), std::max(low, high), last};
+                int prev = -1;
+                for (int k : keep) {
+                    if (k == prev) continue;
+                    line_.lineTo(x(k), y(nav[std::size_t(k)]));
+                    prev = k;
+                }
+            }
+        }
         area_ = line_;
         area_.lineTo(w, h - kPad);
         area_.lineTo(0, h - kPad);
