@@ -100,7 +100,11 @@ VtText::Laid VtText::layoutText(double width) const {
     const QFont f = keptFont();
     if (kept_.laid && kept_.width == width) return *kept_.laid;
     kept_.width = width;
-    kept_.laid = vtLayText(text_, f, width, wrap_, maxLines_);
+    // A single line that fits needs no line layout: layouts ask at many widths.
+    if (width > 0 && !text_.contains(QLatin1Char('\n')) && VtText::sizeHint().width() - 1 <= width)
+        kept_.laid = VtLaidText{{text_}, std::ceil(QFontMetricsF(f).lineSpacing()), false};
+    else
+        kept_.laid = vtLayText(text_, f, width, wrap_, maxLines_);
     return *kept_.laid;
 }
 
