@@ -113,6 +113,34 @@ TEST(SavedRunsList, ALoginChangeReloadsForTheNewLogin) {
     EXPECT_EQ(env.ids(), std::vector<QString>{uuid(1)});
 }
 
+TEST(SavedRunDetailHolder, AMalformedReportIsRefusedOnceAndAServerErrorIsRetried) {
+    Env env;
+    env.wire->answer(page({}, false));
+    env.scope.setRetry(vtRetryPolicy);
+    Json detail = row(1);
+    detail["report"] = Json{{"overall", Json::object()}, {"scope", Json::object()}, {"curve", Json::array()}};
+    const state::Watch watch = env.scope.watch(savedRunDetailProvider(uuid(1)), [] {});
+    test::drainEvents();
+    const auto before = env.wire->calls.size();
+    env.wire->answer(detail);
+    env.tick(10000);
+    EXPECT_EQ(env.wire->calls.size(), before);  // not asked again
+    const auto v = env.scope.read(savedRunDetailProvider(uuid(1)));
+    ASSERT_TRUE(v.error);
+    try {
+        std::rethrow_exception(v.error);
+    } catch (const SavedRunParseException& e) {
+        EXPECT_EQ(e.field(), QStringLiteral("report.curve"));
+    }
+
+    const state::Watch other = env.scope.watch(savedRunDetailProvider(uuid(2)), [] {});
+    test::drainEvents();
+    const auto asked = env.wire->calls.size();
+    env.wire->fail(503);
+    env.tick(1000);
+    EXPECT_EQ(env.wire->calls.size(), asked + 1);  // a server failure is asked again
+}
+
 TEST(BacktestRunsRepository, RefusesBadArgumentsWithoutARequest) {
     test::WireEnv env;
     const auto repo = env.scope.read(backtestRunsRepositoryProvider);
