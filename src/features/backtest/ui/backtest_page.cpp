@@ -289,11 +289,12 @@ QWidget* BacktestPage::contentView(const BacktestUiState& s) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     if (s.error) {
-        auto* pad = new QWidget(view);
+        auto* pad = new QWidget;
         auto* pl = new QVBoxLayout(pad);
-        pl->setContentsMargins(16, 12, 16, 0);
+        pl->setContentsMargins(0, 12, 0, 0);
         pl->addWidget(new ErrorBar(*s.error, pad));
-        outer->addWidget(pad);
+        // Lined up with the column under it.
+        outer->addWidget(new VtPageFrame(pad, 1040, Qt::AlignTop | Qt::AlignHCenter, std::nullopt, view));
     }
     auto* column = new QWidget;
     auto* col = new QVBoxLayout(column);
