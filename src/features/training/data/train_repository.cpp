@@ -4,6 +4,7 @@
 #include "core/net/api_client.h"
 #include "core/net/api_path.h"
 #include "core/net/failure_policy.h"
+#include "features/backtest/model/backtest_report.h"
 #include "features/community/model/app_community.h"
 #include "features/learn/model/learn_key.h"
 #include "features/learn/model/learn_links.h"
@@ -409,6 +410,24 @@ QCoro::Task<StrategyPractice> TrainRepository::strategyPractice(QString mode, st
     if (pattern) query.append({QStringLiteral("pattern"), *pattern});
     const Json reply = co_await client->get(path, query);
     co_return StrategyPractice::fromJson(json::Obj(reply));
+}
+
+// ---- back-tests ----
+
+QCoro::Task<BacktestJob> TrainRepository::startBacktest(nlohmann::ordered_json body) const {
+    const auto client = client_;
+    // Built before the wait: a converted temporary inside co_await is freed twice by this compiler.
+    QString path = kTrain + QStringLiteral("/backtest");
+    std::optional<Json> payload(std::move(body));
+    const Json reply = co_await client->post(std::move(path), std::move(payload));
+    co_return BacktestJob::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<BacktestJob> TrainRepository::pollBacktest(QString jobId) const {
+    const auto client = client_;
+    const QString path = kTrain + QStringLiteral("/backtest/") + pathSegment(jobId);
+    const Json reply = co_await client->get(path);
+    co_return BacktestJob::fromJson(json::Obj(reply));
 }
 
 // ---- lessons ----

@@ -6,6 +6,7 @@
 #include "features/training/model/wire_words.h"
 
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace vt {
 
 class ApiClient;
 struct AppCommunity;
+struct BacktestJob;
 struct AppRelease;
 class KlineBarListMemory;
 struct ActivePointer;
@@ -144,6 +146,11 @@ public:
     // The pattern goes into the query only when given.
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
                                                    QString strategyId) const;
+
+    // Back-test jobs. The body is sent as it is; a job the server no longer knows fails
+    // with ApiException 404, and so does an id unfit for a path (nothing is sent).
+    QCoro::Task<BacktestJob> startBacktest(nlohmann::ordered_json body) const;
+    QCoro::Task<BacktestJob> pollBacktest(QString jobId) const;
 
     // Lessons. A lesson key that breaks the lesson-key rule fails with ApiException
     // "没有这一课" (404) and nothing is sent.
