@@ -191,6 +191,8 @@ public:
     json achievements(const std::string& owner);
     json leaderboard(const std::string& owner);
     json notes(const std::string& owner, int limit);
+    // Computed from the owner's finished games, all of them or one family's (profile.cpp).
+    json profile(const std::string& owner, const std::optional<std::string>& family);
     json strategies(const std::string& owner, bool signedIn);
     json createStrategy(const std::string& owner, const json& body);
     json updateStrategy(const std::string& owner, const std::string& id, const json& body);
