@@ -194,6 +194,8 @@ public:
     // Computed from the owner's finished games, all of them or one family's (profile.cpp).
     json profile(const std::string& owner, const std::optional<std::string>& family);
     json strategies(const std::string& owner, bool signedIn);
+    // A player keeps at most this many strategies of their own.
+    static constexpr std::size_t kMaxStrategies = 100;
     json createStrategy(const std::string& owner, const json& body);
     json updateStrategy(const std::string& owner, const std::string& id, const json& body);
     json archiveStrategy(const std::string& owner, const std::string& id);
