@@ -66,6 +66,10 @@ inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
 inline constexpr char32_t infoOutline = 0xE88F;
+inline constexpr char32_t errorOutline = 0xE001;
+inline constexpr char32_t moreHoriz = 0xE5D3;
+inline constexpr char32_t cancel = 0xE5C9;
+inline constexpr char32_t update = 0xE923;
 
 }  // namespace vt::icons
 
