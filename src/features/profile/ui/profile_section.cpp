@@ -239,7 +239,7 @@ ProfileSection::ProfileSection(const QString& headerKey, ProfileMark mark, QWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new ProfileMarkBox(mark, header), 0, Qt::AlignVCenter);
-    row->addWidget(title, 1);
+    row->addWidget(title, 1, Qt::AlignLeft | Qt::AlignVCenter);
     col->addWidget(header);
     if (body_->isEmpty()) body_->hide();
     col->addWidget(body_);
