@@ -133,7 +133,7 @@ struct ProfileApp {
 TEST(ProfilePageLive, NewPlayerSeesTheNotEnoughStateAndTheFamilies) {
     ProfileApp app;
     app.open();
-    ASSERT_TRUE(app.waitFor("sec-net"));
+    ASSERT_TRUE(app.waitFor("sec-habits"));
     EXPECT_TRUE(app.find("sec-habits"));
     for (const char* absent : {"sec-next", "sec-progress", "sec-warn", "sec-good", "sec-ops", "sec-skill", "trend-text"})
         EXPECT_EQ(app.find(absent), nullptr) << absent;
@@ -151,7 +151,7 @@ TEST(ProfilePageLive, TenGamesGiveFindingsAndFamiliesFilterThem) {
     app.play(QStringLiteral("blind_a"), 8);
     app.play(QStringLiteral("etf"), 2);
     app.open();
-    ASSERT_TRUE(app.waitFor("sec-net"));
+    ASSERT_TRUE(app.waitFor("sec-habits"));
     EXPECT_EQ(app.text("profile-games"), "10 局");
     EXPECT_TRUE(app.find("trend-text"));
     EXPECT_TRUE(app.find("profile-verdict-line"));
@@ -193,7 +193,7 @@ TEST(ProfilePageLive, NarrowWindowPinsTheContentsAndFoldsTheBlocks) {
     ProfileApp app;
     app.play(QStringLiteral("blind_a"), 6);
     app.open(700, 900);
-    ASSERT_TRUE(app.waitFor("sec-net"));
+    ASSERT_TRUE(app.waitFor("sec-habits"));
     // Pinned above the scroll view, not inside it.
     auto* scroll = app.find<VtPullRefresh>("profile-scroll");
     ASSERT_NE(scroll, nullptr);

@@ -242,7 +242,10 @@ std::vector<QRectF> radarNameBoxes(const std::vector<QSizeF>& sizes, QSizeF pain
 std::vector<int> AbilityRadarPainter::weakestAxes() const { return items ? radarWeakest(*items) : std::vector<int>{}; }
 
 QString AbilityRadarPainter::fittedName(const QString& name, const QFont& font, double width) {
-    const QFontMetricsF fm(font);
+    return fittedName(name, QFontMetricsF(font), width);
+}
+
+QString AbilityRadarPainter::fittedName(const QString& name, const QFontMetricsF& fm, double width) {
     const double room = width - 3;
     if (fm.horizontalAdvance(name) <= room) return name;
     return fm.elidedText(name, Qt::ElideRight, std::max(0.0, room));
@@ -306,11 +309,9 @@ void AbilityRadarPainter::paint(QPainter& p, QSizeF size) const {
             for (int j = 1; j < k; ++j) line.lineTo(pts[j]);
             if (all) line.closeSubpath();
             p.setBrush(Qt::NoBrush);
-            // The glow: wide faint strokes stand in for a blurred one.
-            for (const auto& [width, alpha] : {std::pair{10.0, 0.06}, std::pair{6.0, 0.22}}) {
-                p.setPen(QPen(vtWithAlpha(valueColor, alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                p.drawPath(line);
-            }
+            // The glow: a wide faint stroke stands in for a blurred one.
+            p.setPen(QPen(vtWithAlpha(valueColor, 0.22), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(line);
             p.setPen(QPen(valueColor, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPath(line);
         }
@@ -338,7 +339,7 @@ void AbilityRadarPainter::paint(QPainter& p, QSizeF size) const {
         p.setBrush(haloColor);
         p.drawRect(box.adjusted(-1.5, -1.5, 1.5, 1.5));
         p.setPen(labelColor);
-        p.drawText(box, Qt::AlignCenter, text);
+        p.drawText(QPointF(box.left(), box.top() + dm.ascent()), text);
     };
     for (int k = 1; k <= 5; ++k) tick(QString::number(2 * k), k / 5.0);
     tick(QStringLiteral("0"), 0.1);
@@ -347,28 +348,30 @@ void AbilityRadarPainter::paint(QPainter& p, QSizeF size) const {
     const std::vector<int> weak = weakestAxes();
     std::vector<QString> names;
     std::vector<QSizeF> sizes;
-    std::vector<QFont> fonts;
+    std::vector<bool> weakness;
+    // Two fonts serve every name: measured once per paint, not once per name.
+    const QFont plainFont = VtTextStyle(10, 500).font(), weakFont = VtTextStyle(10, 600).font();
+    const QFontMetricsF plainMetrics(plainFont), weakMetrics(weakFont);
     for (int i = 0; i < n; ++i) {
         const bool isWeak = std::find(weak.begin(), weak.end(), i) != weak.end();
-        const QFont f = VtTextStyle(10, isWeak ? 600 : 500).font();
-        const QString name = fittedName(it[std::size_t(i)].name, f, size.width());
-        const QFontMetricsF fm(f);
+        const QFontMetricsF& fm = isWeak ? weakMetrics : plainMetrics;
+        const QString name = fittedName(it[std::size_t(i)].name, fm, size.width());
         names.push_back(name);
         sizes.emplace_back(fm.horizontalAdvance(name), fm.height());
-        fonts.push_back(f);
+        weakness.push_back(isWeak);
     }
     const std::vector<QRectF> boxes = radarNameBoxes(sizes, size);
     for (int i = 0; i < n; ++i) {
         const AbilityItem& item = it[std::size_t(i)];
-        const bool isWeak = std::find(weak.begin(), weak.end(), i) != weak.end();
+        const bool isWeak = weakness[std::size_t(i)];
         const QColor color = isWeak ? weakColor : item.measured ? nameColor : untestedColor;
         const QRectF& box = boxes[std::size_t(i)];
         p.setPen(Qt::NoPen);
         p.setBrush(haloColor);
         p.drawRect(box.adjusted(-2, -2, 2, 2));
-        p.setFont(fonts[std::size_t(i)]);
+        p.setFont(isWeak ? weakFont : plainFont);
         p.setPen(color);
-        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, names[std::size_t(i)]);
+        p.drawText(QPointF(box.left(), box.top() + (isWeak ? weakMetrics : plainMetrics).ascent()), names[std::size_t(i)]);
     }
     p.restore();
 }
@@ -405,10 +408,22 @@ AbilityRadarPainter AbilityRadar::painter() const {
 }
 
 void AbilityRadar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
     const int side = std::min(width(), height());
-    p.translate((width() - side) / 2.0, 0);
-    painter().paint(p, QSizeF(side, side));
+    const AbilityRadarPainter now = painter();
+    // Scrolling repaints the radar often; it is drawn again only when its painter or its
+    // size says so.
+    const double dpr = devicePixelRatioF();
+    if (!drawn_ || drawnSide_ != side || cache_.devicePixelRatio() != dpr || now.shouldRepaint(*drawn_)) {
+        cache_ = QPixmap(QSize(side, side) * dpr);
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter c(&cache_);
+        now.paint(c, QSizeF(side, side));
+        drawn_ = now;
+        drawnSide_ = side;
+    }
+    QPainter p(this);
+    p.drawPixmap(QPointF((width() - side) / 2.0, 0), cache_);
 }
 
 // ---- the block -------------------------------------------------------------------------
@@ -518,10 +533,15 @@ ProfileAbilityItems::ProfileAbilityItems(const TrainAbility& a, bool open, QWidg
         emit openChanged(open_);
     });
     col->addWidget(header);
+    items_ = a.items;
+    setOpen(open_);
+}
 
+// Made on the first opening: most players never unfold it.
+void ProfileAbilityItems::buildList() {
     list_ = profileColumn(0);
     list_->setObjectName(QStringLiteral("ability-items"));
-    for (const AbilityItem& item : a.items) {
+    for (const AbilityItem& item : items_) {
         QBoxLayout* l = profileBox(list_);
         l->addSpacing(8);
         const VtColor role = item.scored() ? VtColor::text : VtColor::textSubtle;
@@ -536,12 +556,12 @@ ProfileAbilityItems::ProfileAbilityItems(const TrainAbility& a, bool open, QWidg
                                      QStringLiteral("ability-facet-") + item.key + QStringLiteral("-") + f.key));
         }
     }
-    col->addWidget(list_);
-    setOpen(open_);
+    static_cast<QVBoxLayout*>(layout())->addWidget(list_);
 }
 
 void ProfileAbilityItems::setOpen(bool open) {
     open_ = open;
+    if (open_ && !list_ && !items_.empty()) buildList();
     if (list_) list_->setVisible(open_);
     if (chevron_) chevron_->setGlyph(open_ ? icons::expandLess : icons::expandMore);
 }

@@ -6,6 +6,7 @@
 #include "features/profile/model/train_ability.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace vt {
@@ -56,6 +58,7 @@ struct AbilityRadarPainter {
     bool shouldRepaint(const AbilityRadarPainter& old) const;
     // A name wider than the paint area leaves room for the clamp: it is cut with "…".
     static QString fittedName(const QString& name, const QFont& font, double width);
+    static QString fittedName(const QString& name, const QFontMetricsF& metrics, double width);
 };
 
 class AbilityRadar : public QWidget {
@@ -72,6 +75,9 @@ protected:
 
 private:
     std::shared_ptr<const std::vector<AbilityItem>> items_;
+    QPixmap cache_;
+    std::optional<AbilityRadarPainter> drawn_;
+    int drawnSide_ = 0;
 };
 
 QWidget* profileAbility(const TrainAbility& ability);
@@ -88,7 +94,9 @@ signals:
 
 private:
     void setOpen(bool open);
+    void buildList();
     bool open_;
+    std::vector<AbilityItem> items_;
     QWidget* list_ = nullptr;
     VtIcon* chevron_ = nullptr;
 };

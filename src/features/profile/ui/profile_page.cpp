@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -228,93 +229,99 @@ ProfileBody::ProfileBody(const TrainProfile& p, state::Scope& scope, std::shared
         addSection(section);
     }
 
-    // 3. progress
-    if (p.improvement) {
-        std::map<QString, QString> names;
-        for (const PatternStat& row : p.byPattern) names[row.pattern] = row.patternName;
-        auto* body = new ProfileSectionBody;
-        body->add(profileSay(profileProgress(*p.improvement, names)));
-        addSection(new ProfileSection(QStringLiteral("sec-progress"), p.improvement->all.reliable ? ProfileMark::strong : ProfileMark::hatch,
-                                      plainTitle(QStringLiteral("你和上个月的自己")), body));
-    }
-
-    // 4–6. habit findings
-    const ProfileHabitSections habits = profileHabitSections(p.habits, narrow, state_->habits);
-    for (ProfileSection* s : {habits.warn, habits.good, habits.unclear})
-        if (s) addSection(s);
-    sections_->warn = habits.warn;
-    sections_->good = habits.good;
-    sections_->unclear = habits.unclear;
-
-    // 7. operation cards
-    if (!p.ops.empty()) {
-        auto* body = new ProfileSectionBody;
-        auto* cards = new ProfileOpsCards(p.ops, narrow, state_->opsOpen);
-        connect(cards, &ProfileOpsCards::openChanged, this, [s = state_](bool open) { s->opsOpen = open; });
-        body->add(cards);
-        addSection(new ProfileSection(QStringLiteral("sec-ops"), ProfileMark::strong, plainTitle(QStringLiteral("你的每一局")), body));
-    }
-
-    // 8. skill per pattern
-    if (!p.skill.empty()) {
-        std::map<QString, PatternStat> patterns;
-        for (const PatternStat& row : p.byPattern) patterns[row.pattern] = row;
-        auto* body = new ProfileSectionBody;
-        body->add(profileSay(profileSkill(p.skill, p.skillMinN, patterns)));
-        addSection(new ProfileSection(QStringLiteral("sec-skill"), ProfileMark::none, plainTitle(QStringLiteral("按形态的能力表")), body));
-    }
-
-    // 9. habits of trading, and the notes
-    {
-        auto* body = new ProfileSectionBody;
-        bool first = true;
-        auto block = [&](const QString& id, const QString& title, int count, const QString& unit, int warn, ProfileSectionBody* children) {
-            if (!first || id != QLatin1String("reasons")) body->addGap(24);
-            first = false;
-            body->add(foldBlock(id, title, foldCount(count, unit, warn), children, narrow, state_));
-        };
-        auto noted = [](const QString& note, QWidget* content) {
-            auto* b = new ProfileSectionBody;
-            b->addSide(sideNote(note));
-            b->addGap(8);
-            b->add(content);
-            return b;
-        };
-        if (!p.byReason.empty()) {
-            int warn = 0;
-            for (const ReasonStat& r : p.byReason) warn += r.verdict == QLatin1String("warn");
-            block(QStringLiteral("reasons"), QStringLiteral("你为什么进场"), static_cast<int>(p.byReason.size()), QStringLiteral("种理由"), warn,
-                  noted(QStringLiteral("只统计开仓理由：亏了才标「认亏出场」，拿平仓理由算胜率是循环论证。每一类都跟你其余的进场比，不是跟 50% 比。"),
-                        tileGrid(p.byReason, [narrow](const ReasonStat& r) { return profileReasonTile(r, narrow); })));
-        }
-        if (!p.byExitReason.empty()) {
-            int warn = 0;
-            for (const ExitReasonStat& r : p.byExitReason) warn += r.verdict == QLatin1String("warn");
-            block(QStringLiteral("exit-reasons"), QStringLiteral("你为什么出场"), static_cast<int>(p.byExitReason.size()), QStringLiteral("种出场"),
-                  warn,
-                  noted(QStringLiteral("看的是走之后行情还往你的方向走了多少。每一类都跟你其余的出场比，不是跟 50% 比。"),
-                        tileGrid(p.byExitReason, [narrow](const ExitReasonStat& r) { return profileExitReasonTile(r, narrow); })));
-        }
-        if (!p.byGoal.empty())
-            block(QStringLiteral("goals"), QStringLiteral("任务做到了没有"), static_cast<int>(p.byGoal.size()), QStringLiteral("条任务"), 0,
-                  noted(QStringLiteral("只记账，不下结论 —— 局数少的时候，比率会被一两局带着跳。"),
-                        tileGrid(p.byGoal, [](const GoalStat& g) { return profileGoalTile(g); })));
-        if (!p.byPattern.empty())
-            block(QStringLiteral("patterns"), QStringLiteral("形态练得怎么样"), static_cast<int>(p.byPattern.size()), QStringLiteral("个形态"), 0,
-                  noted(QStringLiteral("看的是超额：形态池子本身就偏强势，赚了 10% 而同期一直拿着 12.5%，那是跑输的。"),
-                        profileSay(profilePatternTable(p.byPattern))));
-        if (!p.byMode.empty()) {
-            auto* b = new ProfileSectionBody;
-            b->add(profileSay(profileModeTable(p.byMode)));
-            block(QStringLiteral("modes"), QStringLiteral("分品类"), static_cast<int>(p.byMode.size()), QStringLiteral("个品类"), 0, b);
-        }
-        body->add(profileSay(new ProfileNoteList(scope)));
-        auto* section =
-            new ProfileSection(QStringLiteral("sec-habits"), ProfileMark::none, plainTitle(QStringLiteral("你的操作习惯")), body);
-        sections_->habits = section;
-        addSection(section);
-    }
     col->addStretch(1);
+    // What the first screen does not show comes a turn later, so that the page paints
+    // sooner; a jump to a section builds it at once.
+    rest_ = [this, p, &scope, narrow, col] {
+        auto addSection = [col](QWidget* section) { col->insertWidget(col->count() - 1, section); };
+        // 3. progress
+        if (p.improvement) {
+            std::map<QString, QString> names;
+            for (const PatternStat& row : p.byPattern) names[row.pattern] = row.patternName;
+            auto* body = new ProfileSectionBody;
+            body->add(profileSay(profileProgress(*p.improvement, names)));
+            addSection(new ProfileSection(QStringLiteral("sec-progress"), p.improvement->all.reliable ? ProfileMark::strong : ProfileMark::hatch,
+                                          plainTitle(QStringLiteral("你和上个月的自己")), body));
+        }
+
+        // 4–6. habit findings
+        const ProfileHabitSections habits = profileHabitSections(p.habits, narrow, state_->habits);
+        for (ProfileSection* s : {habits.warn, habits.good, habits.unclear})
+            if (s) addSection(s);
+        sections_->warn = habits.warn;
+        sections_->good = habits.good;
+        sections_->unclear = habits.unclear;
+
+        // 7. operation cards
+        if (!p.ops.empty()) {
+            auto* body = new ProfileSectionBody;
+            auto* cards = new ProfileOpsCards(p.ops, narrow, state_->opsOpen);
+            connect(cards, &ProfileOpsCards::openChanged, this, [s = state_](bool open) { s->opsOpen = open; });
+            body->add(cards);
+            addSection(new ProfileSection(QStringLiteral("sec-ops"), ProfileMark::strong, plainTitle(QStringLiteral("你的每一局")), body));
+        }
+
+        // 8. skill per pattern
+        if (!p.skill.empty()) {
+            std::map<QString, PatternStat> patterns;
+            for (const PatternStat& row : p.byPattern) patterns[row.pattern] = row;
+            auto* body = new ProfileSectionBody;
+            body->add(profileSay(profileSkill(p.skill, p.skillMinN, patterns)));
+            addSection(new ProfileSection(QStringLiteral("sec-skill"), ProfileMark::none, plainTitle(QStringLiteral("按形态的能力表")), body));
+        }
+
+        // 9. habits of trading, and the notes
+        {
+            auto* body = new ProfileSectionBody;
+            bool first = true;
+            auto block = [&](const QString& id, const QString& title, int count, const QString& unit, int warn, ProfileSectionBody* children) {
+                if (!first || id != QLatin1String("reasons")) body->addGap(24);
+                first = false;
+                body->add(foldBlock(id, title, foldCount(count, unit, warn), children, narrow, state_));
+            };
+            auto noted = [](const QString& note, QWidget* content) {
+                auto* b = new ProfileSectionBody;
+                b->addSide(sideNote(note));
+                b->addGap(8);
+                b->add(content);
+                return b;
+            };
+            if (!p.byReason.empty()) {
+                int warn = 0;
+                for (const ReasonStat& r : p.byReason) warn += r.verdict == QLatin1String("warn");
+                block(QStringLiteral("reasons"), QStringLiteral("你为什么进场"), static_cast<int>(p.byReason.size()), QStringLiteral("种理由"), warn,
+                      noted(QStringLiteral("只统计开仓理由：亏了才标「认亏出场」，拿平仓理由算胜率是循环论证。每一类都跟你其余的进场比，不是跟 50% 比。"),
+                            tileGrid(p.byReason, [narrow](const ReasonStat& r) { return profileReasonTile(r, narrow); })));
+            }
+            if (!p.byExitReason.empty()) {
+                int warn = 0;
+                for (const ExitReasonStat& r : p.byExitReason) warn += r.verdict == QLatin1String("warn");
+                block(QStringLiteral("exit-reasons"), QStringLiteral("你为什么出场"), static_cast<int>(p.byExitReason.size()), QStringLiteral("种出场"),
+                      warn,
+                      noted(QStringLiteral("看的是走之后行情还往你的方向走了多少。每一类都跟你其余的出场比，不是跟 50% 比。"),
+                            tileGrid(p.byExitReason, [narrow](const ExitReasonStat& r) { return profileExitReasonTile(r, narrow); })));
+            }
+            if (!p.byGoal.empty())
+                block(QStringLiteral("goals"), QStringLiteral("任务做到了没有"), static_cast<int>(p.byGoal.size()), QStringLiteral("条任务"), 0,
+                      noted(QStringLiteral("只记账，不下结论 —— 局数少的时候，比率会被一两局带着跳。"),
+                            tileGrid(p.byGoal, [](const GoalStat& g) { return profileGoalTile(g); })));
+            if (!p.byPattern.empty())
+                block(QStringLiteral("patterns"), QStringLiteral("形态练得怎么样"), static_cast<int>(p.byPattern.size()), QStringLiteral("个形态"), 0,
+                      noted(QStringLiteral("看的是超额：形态池子本身就偏强势，赚了 10% 而同期一直拿着 12.5%，那是跑输的。"),
+                            profileSay(profilePatternTable(p.byPattern))));
+            if (!p.byMode.empty()) {
+                auto* b = new ProfileSectionBody;
+                b->add(profileSay(profileModeTable(p.byMode)));
+                block(QStringLiteral("modes"), QStringLiteral("分品类"), static_cast<int>(p.byMode.size()), QStringLiteral("个品类"), 0, b);
+            }
+            body->add(profileSay(new ProfileNoteList(scope)));
+            auto* section =
+                new ProfileSection(QStringLiteral("sec-habits"), ProfileMark::none, plainTitle(QStringLiteral("你的操作习惯")), body);
+            sections_->habits = section;
+            addSection(section);
+        }
+    };
+    QTimer::singleShot(0, this, [this] { buildRest(); });
 
     scroll_ = new VtPullRefresh(std::move(onRefresh));
     scroll_->setObjectName(QStringLiteral("profile-scroll"));
@@ -343,7 +350,19 @@ QWidget* ProfileBody::section(const QString& key) const {
     return nullptr;
 }
 
+void ProfileBody::buildRest() {
+    if (!rest_) return;
+    const auto build = std::move(rest_);
+    rest_ = nullptr;
+    build();
+}
+
 void ProfileBody::jump(const QString& key) {
+    buildRest();
+    if (QWidget* w = scroll_->widget()) {
+        // The sections just built need their places before one of them is scrolled to.
+        w->layout()->activate();
+    }
     QWidget* target = section(key);
     if (!target || !scroll_->widget()) return;
     const int y = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();

@@ -81,8 +81,11 @@ public:
     VtPullRefresh* scroll() const { return scroll_; }
 
 private:
+    void buildRest();
+
     struct Sections;
     std::unique_ptr<Sections> sections_;
+    std::function<void()> rest_;
     VtPullRefresh* scroll_ = nullptr;
     std::shared_ptr<ProfileBodyState> state_;
 };
