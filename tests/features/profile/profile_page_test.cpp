@@ -100,7 +100,7 @@ struct ProfileApp {
         for (int i = 0; i < games; ++i) {
             auto v = await(repo()->open(mode, false, o));
             OrderRequest buy;
-            buy.side = QStringLiteral("buy");
+            buy.side = TradeSide::buy;
             buy.pct = 0.5;
             v = await(repo()->order(v.sessionId, buy));
             v = await(repo()->step(v.sessionId, 50));
