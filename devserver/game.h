@@ -193,6 +193,8 @@ public:
     json notes(const std::string& owner, int limit);
     // Computed from the owner's finished games, all of them or one family's (profile.cpp).
     json profile(const std::string& owner, const std::optional<std::string>& family);
+    // Computed from the owner's scored games (report.cpp).
+    json report(const std::string& owner);
     json strategies(const std::string& owner, bool signedIn);
     // A player keeps at most this many strategies of their own.
     static constexpr std::size_t kMaxStrategies = 100;

@@ -34,6 +34,7 @@ struct TrainNote;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
+struct TrainReport;
 struct TrainSuggestion;
 struct TrainWeek;
 struct StrategyBlocks;
@@ -129,6 +130,7 @@ public:
     // The player's notes on finished games, newest first as the server sends them.
     QCoro::Task<std::vector<TrainNote>> listNotes() const;
     QCoro::Task<TrainProfile> profile() const;
+    QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
