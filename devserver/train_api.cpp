@@ -161,9 +161,9 @@ void registerTrainRoutes(App& app) {
         games.clearFocus(ownerOf(c));
         return json::object();
     });
-    r.add("GET", "/api/train/profile", [&cat](Call& c) -> json {
+    r.add("GET", "/api/train/profile", [&games](Call& c) -> json {
         c.requireKnown();
-        return Catalogue::publicView(cat.file("profile"));
+        return games.profile(ownerOf(c), c.query("family"));
     });
     r.add("GET", "/api/train/report", [&games](Call& c) -> json {
         c.requireKnown();

@@ -11,6 +11,7 @@
 #include "features/learn/model/learn_review.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
+#include "features/profile/model/train_note.h"
 #include "features/profile/model/train_profile.h"
 #include "features/stats/model/train_report.h"
 #include "features/strategy/model/strategy_blocks.h"
@@ -308,6 +309,20 @@ QCoro::Task<TrainWeek> TrainRepository::fetchWeek() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/week"));
     co_return TrainWeek::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<TrainProfile> TrainRepository::profileOf(QString family) const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("family"), std::move(family)}};
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"), std::move(query));
+    co_return TrainProfile::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<std::vector<TrainNote>> TrainRepository::listNotes() const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("limit"), QString::number(kNotesLimit)}};
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/notes"), std::move(query));
+    co_return TrainNote::listFrom(json::Obj(reply));
 }
 
 QCoro::Task<TrainProfile> TrainRepository::profile() const {

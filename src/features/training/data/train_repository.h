@@ -32,6 +32,7 @@ struct StandingGoalSettings;
 struct TrainFocus;
 struct TrainGoal;
 struct TrainMode;
+struct TrainNote;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
@@ -126,6 +127,10 @@ public:
     QCoro::Task<std::vector<SessionRecord>> history() const;
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
+    // The profile of one training family.
+    QCoro::Task<TrainProfile> profileOf(QString family) const;
+    // The player's notes on finished games, newest first as the server sends them.
+    QCoro::Task<std::vector<TrainNote>> listNotes() const;
     QCoro::Task<TrainProfile> profile() const;
     QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
@@ -168,6 +173,7 @@ public:
     QCoro::Task<AppCommunity> community() const;
 
     static constexpr int kHistoryLimit = 12;
+    static constexpr int kNotesLimit = 50;
 
 private:
     std::shared_ptr<ApiClient> client_;
