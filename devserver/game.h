@@ -199,6 +199,8 @@ public:
     // with a simple seeded style, so the board and the daily question have company.
     void playCrowd(const std::vector<std::string>& names, int games, bool daily);
     json notes(const std::string& owner, int limit);
+    // Computed from the owner's finished games, all of them or one family's (profile.cpp).
+    json profile(const std::string& owner, const std::optional<std::string>& family);
     // Computed from the owner's scored games (report.cpp).
     json report(const std::string& owner);
     json strategies(const std::string& owner, bool signedIn);

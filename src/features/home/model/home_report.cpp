@@ -11,47 +11,9 @@ namespace vt {
 
 namespace {
 
-// "多赚 1.23 个百分点", "少赚 0.50 个百分点"; zero, negative zero too, is 多赚.
-QString versus(double x) {
-    return (x >= 0 ? QStringLiteral("多赚 ") : QStringLiteral("少赚 ")) + fmt::fixed(std::fabs(x), 2) + QStringLiteral(" 个百分点");
-}
-
 QString plusWhenNotNegative(double x) { return x >= 0 ? QStringLiteral("+") : QString(); }
 
 }  // namespace
-
-HomeVerdict HomeVerdict::of(const TrainProfile& p) {
-    HomeVerdict v;
-    if (!p.trend.empty()) {
-        const double last = p.trend.back();
-        v.big = plusWhenNotNegative(last) + fmt::fixed(last, 0) + QStringLiteral(" 局");
-        v.caption = QStringLiteral("跑赢「一直拿着」的净胜局 · %1 局累加").arg(p.trend.size());
-    } else {
-        v.big = QStringLiteral("%1 局").arg(p.games);
-        v.caption = QStringLiteral("打完的局");
-    }
-    const bool significant = p.excessT && std::fabs(*p.excessT) >= 2;
-    if (!p.enough) {
-        v.text = QStringLiteral("只打了 %1 局，至少 %2 局才说得上。").arg(p.games).arg(p.minGames);
-        if (p.avgExcessPct)
-            v.text += QStringLiteral("目前平均每局比一直拿着") + versus(*p.avgExcessPct) +
-                      QStringLiteral("（%1 局），先当参考。").arg(p.excessGames);
-    } else if (!p.avgExcessPct) {
-        v.text = QStringLiteral("%1 局里没有一局算得出「一直拿着」的对照 —— 开局就结算的局没有区间可比。").arg(p.games);
-    } else if (significant && *p.avgExcessPct >= 0) {
-        v.text = QStringLiteral("%1 局下来，平均每局比一直拿着").arg(p.excessGames) + versus(*p.avgExcessPct) +
-                 QStringLiteral("，这个差距不是运气 —— 你的操作在加分。");
-        v.tone = 1;
-    } else if (significant) {
-        v.text = QStringLiteral("%1 局下来，平均每局比一直拿着").arg(p.excessGames) + versus(*p.avgExcessPct) +
-                 QStringLiteral("，这个差距不是运气 —— 操作在减分，先看画像里「要改的」那一组。");
-        v.tone = -1;
-    } else {
-        v.text = QStringLiteral("%1 局下来，还分不出高下：平均每局").arg(p.excessGames) + versus(*p.avgExcessPct) +
-                 QStringLiteral("，差距还在运气范围里 —— 再多练几局才说得上。");
-    }
-    return v;
-}
 
 std::vector<HomeBar> recentBars(const std::vector<SessionRecord>& recent) {
     std::vector<HomeBar> bars;

@@ -1,6 +1,9 @@
 #pragma once
 // What the home page says of a signed-in player's profile: the verdict against simply
-// holding, and the bars of the recent games, the modes and the entry reasons.
+// holding (shared with the profile page), and the bars of the recent games, the modes and
+// the entry reasons.
+
+#include "features/profile/model/home_verdict.h"
 
 #include <QString>
 
@@ -11,16 +14,6 @@ namespace vt {
 
 struct SessionRecord;
 struct TrainProfile;
-
-struct HomeVerdict {
-    QString big;      // the headline figure
-    QString caption;  // the line under it
-    QString text;     // the verdict sentence
-    int tone = 0;     // +1 trading adds value, -1 it costs value, 0 not established
-
-    static HomeVerdict of(const TrainProfile& p);
-    bool operator==(const HomeVerdict&) const = default;
-};
 
 struct HomeBar {
     QString label;
