@@ -29,6 +29,8 @@ using test::ReviewEnv;
 using B = ReviewBlock;
 using Json = nlohmann::ordered_json;
 
+bool has(const std::vector<B>& blocks, B b) { return std::find(blocks.begin(), blocks.end(), b) != blocks.end(); }
+
 bool settled(ReviewBody& body) { return body.view()->shows() != VtAsyncView::Shows::loading; }
 
 QString textOf(QWidget* root, const QString& key) {
@@ -43,14 +45,18 @@ TEST(ReviewBody, ShowsTheReviewWithoutItsGameAndAddsTheGameBlocksWhenItComes) {
     ReviewEnv::fault("GET", ReviewEnv::apiPath(game.sessionId), 500, Json{{"success", false}, {"message", "忙"}});
     ReviewBody body(env.scope, game.sessionId, {});
     ASSERT_TRUE(test::spinUntil([&] { return !body.blocks().empty(); }));
-    EXPECT_EQ(body.blocks(), (std::vector<B>{B::heading, B::curves}));
+    EXPECT_TRUE(has(body.blocks(), B::curves));
+    EXPECT_TRUE(has(body.blocks(), B::trips));
+    EXPECT_FALSE(has(body.blocks(), B::verdict));
+    EXPECT_FALSE(has(body.blocks(), B::dataRecipe));
     EXPECT_EQ(body.findChild<QWidget*>(QStringLiteral("review-holding-line")), nullptr);
     EXPECT_EQ(body.findChildren<QWidget*>(QStringLiteral("async-error-card")).size(), 0);
 
     // The game arrives: its verdict and the holding line join in.
     env.scope.invalidate(reviewSessionProvider(game.sessionId));
-    ASSERT_TRUE(test::spinUntil([&] { return body.blocks().size() == 3; }));
-    EXPECT_EQ(body.blocks(), (std::vector<B>{B::heading, B::verdict, B::curves}));
+    ASSERT_TRUE(test::spinUntil([&] { return has(body.blocks(), B::verdict); }));
+    EXPECT_EQ(std::vector<B>(body.blocks().begin(), body.blocks().begin() + 3), (std::vector<B>{B::heading, B::verdict, B::curves}));
+    EXPECT_TRUE(has(body.blocks(), B::dataRecipe));
     EXPECT_TRUE(textOf(&body, QStringLiteral("review-holding-line")).startsWith(QStringLiteral("持仓率 ")));
     EXPECT_EQ(textOf(&body, QStringLiteral("review-card-title")), QStringLiteral("三条线"));
     auto* curve = body.findChild<EquityCurve*>();
@@ -85,11 +91,13 @@ TEST(ReviewBody, AReplyWithoutItsOptionalBlocksShowsWhatItHas) {
         Json review;
         std::vector<B> blocks;
     } cases[] = {
-        {Json::object(), {B::heading, B::verdict}},
-        {{{"goal", {{"title", "每笔都挂止损"}, {"done", false}}}}, {B::heading, B::verdict, B::goalVerdict}},
+        {Json::object(), {B::heading, B::verdict, B::trips, B::dataRecipe, B::toProfile}},
+        {{{"goal", {{"title", "每笔都挂止损"}, {"done", false}}}},
+         {B::heading, B::verdict, B::goalVerdict, B::trips, B::dataRecipe, B::toProfile}},
         // Curves of different lengths are no curves; a rule of the wrong length is left out.
-        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05, 1.2}}}, {B::heading, B::verdict}},
-        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05}}, {"rule_curve", {1}}}, {B::heading, B::verdict, B::curves}},
+        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05, 1.2}}}, {B::heading, B::verdict, B::trips, B::dataRecipe, B::toProfile}},
+        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05}}, {"rule_curve", {1}}},
+         {B::heading, B::verdict, B::curves, B::trips, B::dataRecipe, B::toProfile}},
     };
     for (const auto& c : cases) {
         ReviewEnv::fault("GET", ReviewEnv::apiPath(game.sessionId, "/review"), 200, Json{{"success", true}, {"data", c.review}});
