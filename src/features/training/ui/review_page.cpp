@@ -84,12 +84,16 @@ private:
     void rebuild() {
         const auto game = loadedGame(scope_, session_);
         wide_ = wideNow();
-        auto* col = static_cast<QVBoxLayout*>(layout());
-        vtClearLayout(col);
+        vtClearLayout(layout());
+        auto* box = new QWidget(this);
+        layout()->addWidget(box);
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
         auto* first = new QHBoxLayout;
         first->setSpacing(4);
-        first->addWidget(new VtBackButton(QStringLiteral("/"), std::nullopt, this), 0, Qt::AlignVCenter);
-        auto* title = vtext(reviewPageTitle(game ? &*game : nullptr), VtTextStyle(14, 600), this, QStringLiteral("review-title"));
+        first->addWidget(new VtBackButton(QStringLiteral("/"), std::nullopt, box), 0, Qt::AlignVCenter);
+        auto* title = vtext(reviewPageTitle(game ? &*game : nullptr), VtTextStyle(14, 600), box, QStringLiteral("review-title"));
         title->setMaxLines(1);
         first->addWidget(title, 1, Qt::AlignVCenter);
         std::vector<QWidget*> chips;
@@ -107,7 +111,7 @@ private:
         }
         col->addLayout(first);
         if (chips.empty()) return;
-        auto* line = new QWidget(this);
+        auto* line = new QWidget(box);
         line->setObjectName(QStringLiteral("review-topbar-chips"));
         auto* flow = new VtFlowLayout(line, 8, 2);
         flow->setContentsMargins(32, 0, 0, 4);
@@ -327,10 +331,14 @@ void ReviewExits::refresh() {
     if (shownKey == shownKey_ && layout()->count() > 0) return;
     shownKey_ = shownKey;
 
-    auto* col = static_cast<QVBoxLayout*>(layout());
-    vtClearLayout(col);
+    vtClearLayout(layout());
     guarded_.clear();
     replayButton_ = nullptr;
+    auto* box = new QWidget(this);
+    layout()->addWidget(box);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
 
     auto makeReplay = [this] {
         auto* b = new VtButton(busy_ ? QStringLiteral("…") : QStringLiteral("重打 · 同一只票"), VtButtonKind::filled, this);
