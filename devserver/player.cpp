@@ -180,12 +180,15 @@ json GameStore::poolFacts() {
     for (const ModeConfig& m : catalogue_.modes()) {
         const auto pool = market_.pool(poolFromName(m.pool));
         int candidates = int(pool.size());
-        std::string unit = "只";
+        // The app writes "{n} 个{unit}", so a unit is a noun that reads after "个".
+        std::string unit = "标的";
         if (m.eventSampled) {
             if (const PatternConfig* p = catalogue_.pattern(m.eventPattern)) candidates = int(eventsOf(*p).size());
-            unit = "次涨停";
-        } else if (m.pool == "cn_index" || m.pool == "futures") {
-            unit = "个";
+            unit = "涨停样本";
+        } else if (m.pool == "cn_index") {
+            unit = "指数";
+        } else if (m.pool == "futures") {
+            unit = "品种";
         }
         pools[m.id] = json{{"candidates", candidates}, {"unit", unit}, {"first_date", first}, {"last_date", last},
                            {"updated_at", last + "T15:30:00Z"}, {"total", candidates}};

@@ -223,6 +223,11 @@ VtIconButton::VtIconButton(char32_t glyph, const QString& tooltip, QWidget* pare
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void VtIconButton::setGlyph(char32_t glyph) {
+    glyph_ = glyph;
+    update();
+}
+
 void VtIconButton::setIconSize(double px) {
     iconPx_ = px;
     updateGeometry();

@@ -67,6 +67,8 @@ class VtIconButton : public VtStatefulButton {
     Q_OBJECT
 public:
     VtIconButton(char32_t glyph, const QString& tooltip, QWidget* parent = nullptr);
+    void setGlyph(char32_t glyph);
+    char32_t glyph() const { return glyph_; }
     void setIconSize(double px);
     void setColorRole(VtColor role);
 

@@ -281,7 +281,8 @@ TEST_P(PrepKeyboard, TheStartButtonHasTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window));
     app.router().go(QStringLiteral("/practice"));
     QAbstractButton* practice = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (practice = button(app, QStringLiteral("lobby-start-training"))) != nullptr; }));
+    // A pattern card opens a game with its preparation view first.
+    ASSERT_TRUE(spinUntil([&] { return (practice = button(app, QStringLiteral("pattern-first_board"))) != nullptr; }));
     QTest::mouseClick(practice, Qt::LeftButton);
     ASSERT_TRUE(showing(app, TrainingContent::prep));
     // The catalogue and the pointer arrive and the view fills in; the focus stays.

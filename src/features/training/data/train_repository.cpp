@@ -10,6 +10,7 @@
 #include "features/learn/model/learn_review.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
+#include "features/profile/model/train_profile.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/session_record.h"
@@ -304,6 +305,12 @@ QCoro::Task<TrainWeek> TrainRepository::fetchWeek() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/week"));
     co_return TrainWeek::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<TrainProfile> TrainRepository::profile() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"));
+    co_return TrainProfile::fromJson(json::Obj(reply));
 }
 
 QCoro::Task<StandingGoalSettings> TrainRepository::settings() const {

@@ -29,6 +29,7 @@ struct StandingGoalSettings;
 struct TrainFocus;
 struct TrainGoal;
 struct TrainMode;
+struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
 struct TrainSuggestion;
@@ -117,6 +118,7 @@ public:
     QCoro::Task<std::vector<SessionRecord>> history() const;
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
+    QCoro::Task<TrainProfile> profile() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;

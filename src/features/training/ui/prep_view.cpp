@@ -10,7 +10,7 @@
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/training_texts.h"
 
 #include <QApplication>

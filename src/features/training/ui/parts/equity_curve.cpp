@@ -3,7 +3,7 @@
 #include "design/layout.h"
 #include "design/mini_line_chart.h"
 #include "design/text.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/review_texts.h"
 
 #include <QHBoxLayout>

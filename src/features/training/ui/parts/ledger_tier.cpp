@@ -6,7 +6,7 @@
 #include "design/sheet.h"
 #include "design/text.h"
 #include "features/training/state/session_controller.h"
-#include "features/training/ui/parts/dialog_frame.h"
+#include "design/dialog_frame.h"
 #include "features/training/ui/parts/fold.h"
 #include "features/training/ui/parts/playback_row.h"
 

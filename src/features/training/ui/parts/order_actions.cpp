@@ -9,7 +9,7 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/action_button.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "features/training/ui/training_texts.h"
 

@@ -21,7 +21,7 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/parts/note_field.h"
 #include "features/training/ui/parts/pattern_verdict_line.h"
 #include "features/training/ui/parts/rule_trade_line.h"

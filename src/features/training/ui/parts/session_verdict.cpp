@@ -4,7 +4,7 @@
 #include "design/icons.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/reveal_texts.h"
 
 #include <QHBoxLayout>
