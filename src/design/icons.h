@@ -65,7 +65,6 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
-inline constexpr char32_t check = 0xE5CA;
 
 }  // namespace vt::icons
 

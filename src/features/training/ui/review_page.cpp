@@ -16,7 +16,7 @@
 #include "features/training/state/review_providers.h"
 #include "features/training/state/session_lesson_memory.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/parts/note_field.h"
 #include "features/training/ui/parts/review_sheet.h"
 

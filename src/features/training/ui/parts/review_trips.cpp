@@ -4,7 +4,7 @@
 #include "design/text.h"
 #include "design/theme.h"
 #include "features/training/state/training_holders.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/review_block_texts.h"
 
 #include <QHBoxLayout>

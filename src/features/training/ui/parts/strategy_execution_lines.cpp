@@ -2,7 +2,7 @@
 
 #include "design/icons.h"
 #include "design/text.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
