@@ -6,12 +6,16 @@
 #include "design/layout.h"
 #include "design/mini_line_chart.h"
 #include "design/text.h"
+#include "app/router/router.h"
 #include "features/training/state/review_providers.h"
+#include "features/training/state/session_lesson_memory.h"
 #include "features/training/ui/parts/equity_curve.h"
 #include "features/training/ui/parts/note_field.h"
 #include "features/training/ui/parts/order_panel.h"
 #include "features/training/ui/parts/reveal_sheet.h"
 #include "features/training/ui/parts/review_sheet.h"
+#include "features/training/ui/parts/rule_trade_line.h"
+#include "features/training/ui/parts/strategy_execution_lines.h"
 #include "features/training/ui/parts/action_button.h"
 
 #include "features/training/ui/review_fixture.h"
@@ -210,6 +214,98 @@ TEST(ReviewSheet, TheRevealNamesTheLessonAndMovesTheKeyboardToTheNote) {
     lesson->click();
     QWidget* review = topSheet(env, QStringLiteral("review-sheet"));
     ASSERT_NE(review, nullptr);
+    vtSetAnimationsEnabled(true);
+}
+
+TEST(StrategyExecutionLines, RowsMarkTheVerdictAndTheRulesTradeNeedsText) {
+    QWidget window;
+    const struct {
+        std::optional<bool> ok;
+        const char* mark;  // none: the "· " prefix instead
+        const char* verdict;
+        int weight;
+        VtColor role;
+    } cases[] = {
+        {true, "exec-mark-ok", "拿满了 10 根", 700, VtColor::text},
+        {false, "exec-mark-broken", "破线了才走", 700, VtColor::text},
+        {std::nullopt, nullptr, "· 判不出", 400, VtColor::textMuted},
+    };
+    for (const auto& c : cases) {
+        const ExecutionLine line{QStringLiteral("拿根数"), QStringLiteral("实际 12 根 · 规则拿满 10 根"),
+                                 c.ok ? std::optional(QString::fromUtf8(c.verdict)) : std::optional(QStringLiteral("判不出")), c.ok};
+        ExecutionRow row(line, &window);
+        EXPECT_EQ(row.objectName(), QStringLiteral("exec-拿根数"));
+        EXPECT_EQ(textOf(&row, QStringLiteral("exec-detail")), QStringLiteral("拿根数 实际 12 根 · 规则拿满 10 根"));
+        auto* verdict = row.findChild<VtText*>(QStringLiteral("exec-verdict"));
+        ASSERT_NE(verdict, nullptr);
+        EXPECT_EQ(verdict->text(), QString::fromUtf8(c.verdict));
+        EXPECT_EQ(verdict->textStyle().weight, c.weight);
+        EXPECT_EQ(verdict->textStyle().role, c.role);
+        for (const char* mark : {"exec-mark-ok", "exec-mark-broken"})
+            EXPECT_EQ(row.findChild<QWidget*>(QString::fromLatin1(mark)) != nullptr, c.mark && std::string(c.mark) == mark);
+    }
+    EXPECT_EQ(ruleTradeLine(std::nullopt, &window), nullptr);
+    EXPECT_EQ(ruleTradeLine(ReviewByRule{QStringLiteral("   ")}, &window), nullptr);
+    QWidget* rule = ruleTradeLine(ReviewByRule{QStringLiteral(" 照规则做这一段：+3.10% ")}, &window);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(textOf(rule, QStringLiteral("by-rule")), QStringLiteral(" 照规则做这一段：+3.10% "));  // as the server wrote it
+}
+
+TEST(ReviewSheet, TheStrategyIsJudgedInTheRevealAndTheReview) {
+    ReviewEnv env;
+    auto r = env.repo();
+    OpenOptions options;
+    options.parkActive = true;
+    options.strategyId = QStringLiteral("builtin-new-high");
+    const QString id = test::await(r->open(QStringLiteral("blind_a"), false, options)).sessionId;
+    test::await(r->step(id, 2));
+    test::await(r->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt}));
+    test::await(r->step(id, 4));
+    test::await(r->order(id, OrderRequest{QStringLiteral("sell"), std::nullopt, 1.0, std::nullopt}));
+    test::await(r->step(id, 40));
+    const SessionView game = test::await(r->finish(id));
+
+    RevealBody reveal(env.scope, game);
+    ASSERT_TRUE(test::spinUntil([&] { return reveal.findChild<QWidget*>(QStringLiteral("by-rule")) != nullptr; }));
+    EXPECT_EQ(textOf(&reveal, QStringLiteral("reveal-strategy")), QStringLiteral("战法 · 新高突破"));
+    EXPECT_TRUE(textOf(&reveal, QStringLiteral("by-rule")).startsWith(QStringLiteral("照规则做这一段：")));
+    ASSERT_TRUE(test::spinUntil([&] { return reveal.findChild<ExecutionRow*>() != nullptr; }));
+
+    ReviewBody body(env.scope, id, {});
+    ASSERT_TRUE(test::spinUntil([&] { return has(body.blocks(), B::strategy) && body.findChild<ExecutionRow*>(); }));
+    EXPECT_EQ(textOf(&body, QStringLiteral("review-strategy-card-name")), QStringLiteral("战法 · 新高突破"));
+    EXPECT_EQ(body.findChildren<ExecutionRow*>().size(), reveal.findChildren<ExecutionRow*>().size());
+    EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("by-rule")), nullptr);
+}
+
+TEST(ReviewSheet, LeadsBackToTheLessonTheGameCameFrom) {
+    ReviewEnv env;
+    vtSetAnimationsEnabled(false);
+    VtRouter router{{{QStringLiteral("/"), [](const VtRouteMatch&) { return new QWidget; }},
+                     {QStringLiteral("/learn/:key"), [](const VtRouteMatch&) { return new QWidget; }}},
+                    [](const VtRouteMatch&) { return new QWidget; },
+                    [](const QString&) { return std::optional<QString>(); }};
+    router.attachTo(&env.window);
+    const SessionView plain = env.finishedGame();
+    const SessionView fromLesson = env.finishedGame();
+    test::await(env.scope.read(sessionLessonMemoryProvider).remember(fromLesson.sessionId, QStringLiteral("trend")));
+
+    showReviewSheet(&env.window, plain.sessionId);
+    QWidget* sheet = topSheet(env, QStringLiteral("review-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return !sheet->findChild<ReviewBody*>()->blocks().empty(); }));
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("review-sheet-learn")), nullptr);
+    sheet->findChild<QAbstractButton*>(QStringLiteral("review-sheet-close"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return VtModalStack::find(&env.window)->isEmpty(); }));
+
+    showReviewSheet(&env.window, fromLesson.sessionId);
+    sheet = topSheet(env, QStringLiteral("review-sheet-learn"));
+    ASSERT_NE(sheet, nullptr);
+    auto* link = qobject_cast<QAbstractButton*>(sheet);
+    EXPECT_EQ(link->text(), QStringLiteral("回到第 3 课「趋势与均线」"));
+    link->click();
+    EXPECT_EQ(router.location(), QStringLiteral("/learn/trend"));
+    EXPECT_TRUE(test::spinUntil([&] { return VtModalStack::find(&env.window)->isEmpty(); }));
     vtSetAnimationsEnabled(true);
 }
 
