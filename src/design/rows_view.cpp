@@ -18,10 +18,11 @@ void VtRowsView::append(QWidget* row) {
         y = it->widget->geometry().bottom() + 1 + gap_;
         break;
     }
-    row->setParent(this);
+    if (row->parentWidget() != this) row->setParent(this);
     row->installEventFilter(this);
     rows_.push_back(Row{row});
-    row->setGeometry(0, y, width(), heightOf(rows_.back(), width()));
+    // Before the list has a width there is nothing worth measuring.
+    row->setGeometry(0, y, width(), width() > 0 ? heightOf(rows_.back(), width()) : 0);
     row->show();
     updateGeometry();
 }

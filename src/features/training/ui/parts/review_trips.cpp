@@ -1,15 +1,18 @@
 #include "features/training/ui/parts/review_trips.h"
 
-#include "design/box.h"
+#include "design/rows_view.h"
 #include "design/text.h"
 #include "design/theme.h"
 #include "features/training/state/training_holders.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/review_block_texts.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vt {
 
@@ -29,64 +32,199 @@ VtText* oneLine(const QString& s, const VtTextStyle& style, QWidget* parent, con
 
 VtTextStyle small(VtColor role = VtColor::text) { return VtTextStyle(12, 400, role); }
 
-// The side word on a small pill in the border colour.
-class SidePill final : public QWidget {
+VtColor resultRole(double pnl) { return pnl > 0 ? VtColor::up : pnl < 0 ? VtColor::down : VtColor::textMuted; }
+
+// One text of a painted row. It is shaped once per text scale; laying it out at another
+// width only breaks its lines again.
+class TextPiece {
 public:
-    SidePill(const QString& word, QWidget* parent) : QWidget(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(6, 1, 6, 1);
-        row->addWidget(oneLine(word, small(VtColor::textMuted), this, QStringLiteral("trip-side")));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    TextPiece(QString text, VtTextStyle style) : text_(std::move(text)), style_(style) {}
+
+    const QString& text() const { return text_; }
+    const VtTextStyle& style() const { return style_; }
+    // The height at `width`, or on one line when `width` is 0.
+    double heightAt(double scale, double width) const {
+        layOut(scale, width);
+        return std::ceil(lineHeight_ * lines_);
     }
+    double naturalWidth(double scale) const {
+        ready(scale);
+        return natural_;
+    }
+    void draw(QPainter& p, const VtPalette& pal, QPointF at, double scale, double width) const {
+        layOut(scale, width);
+        p.setPen(style_.resolve(pal));
+        layout_->draw(&p, at);
+    }
+
+private:
+    void ready(double scale) const {
+        if (layout_ && scale_ == scale) return;
+        scale_ = scale;
+        layout_ = std::make_unique<QTextLayout>(text_, style_.font(scale));
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_->setTextOption(opt);
+        laidWidth_ = -2;
+        layOut(scale, 0);
+        natural_ = std::ceil(layout_->maximumWidth()) + 1;
+    }
+    void layOut(double scale, double width) const {
+        ready(scale);
+        if (laidWidth_ == width) return;
+        laidWidth_ = width;
+        layout_->beginLayout();
+        double y = 0;
+        lines_ = 0;
+        for (;;) {
+            QTextLine line = layout_->createLine();
+            if (!line.isValid()) break;
+            if (width > 0)
+                line.setLineWidth(width);
+            else
+                line.setNumColumns(int(text_.size()));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            lineHeight_ = line.height();
+            ++lines_;
+        }
+        layout_->endLayout();
+        if (lines_ == 0) {
+            lines_ = 1;
+            lineHeight_ = QFontMetricsF(layout_->font()).height();
+        }
+    }
+
+    QString text_;
+    VtTextStyle style_;
+    mutable std::unique_ptr<QTextLayout> layout_;
+    mutable double scale_ = 0;
+    mutable double laidWidth_ = -2;
+    mutable double natural_ = 0;
+    mutable double lineHeight_ = 0;
+    mutable int lines_ = 1;
+};
+
+// Where a piece goes in a row: its top left and the width it wraps at (0: one line).
+struct Spot {
+    const TextPiece* piece;
+    QPointF at;
+    double width = 0;
+};
+
+// The causes of one trip or open lot: one wrapping line of the side, holding, result and
+// cause chip, then why, on the raised surface. Painted as one widget.
+class CauseRow final : public QWidget {
+public:
+    CauseRow(int index, const QString& prefix, const QString& side, const QString& hold, const QString& result,
+             VtColor resultRole, const std::optional<QString>& cause, const std::optional<QString>& why, QWidget* parent)
+        : QWidget(parent), side_(tripSideWord(side), small()), hold_(hold, small(VtColor::textMuted).withTabular()),
+          result_(result, VtTextStyle(12, 700, resultRole).withTabular()),
+          cause_(cause.value_or(QString()), VtTextStyle(12, 700, VtColor::text)),
+          why_(why.value_or(QString()), small(VtColor::textMuted)) {
+        setObjectName(QStringLiteral("%1-%2").arg(prefix).arg(index));
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        setAccessibleName(QStringList{side_.text(), hold_.text(), result_.text(), cause_.text(), why_.text()}
+                              .join(QLatin1Char(' '))
+                              .simplified());
+        vtOnThemeChange(this, [this] {
+            laid_.reset();
+            updateGeometry();
+            update();
+        });
+    }
+    const QString& cause() const { return cause_.text(); }
+    const QString& why() const { return why_.text(); }
+
+    QSize sizeHint() const override { return QSize(480, heightForWidth(480)); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return laid(width).height; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const VtPalette& pal = vtPalette(this);
         p.setPen(Qt::NoPen);
-        p.setBrush(vtPalette(this).border);
-        const double r = vtPalette(this).radius / 2;
-        p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-};
-
-// A wrapping line of the children, on the raised surface.
-class CauseRow final : public VtBox {
-public:
-    CauseRow(int index, const QString& prefix, const QString& side, const QString& hold, const QString& result,
-             VtColor resultRole, const std::optional<QString>& cause, const std::optional<QString>& why, QWidget* parent)
-        : VtBox(VtColor::surfaceHigh, std::nullopt, Corners::small, parent) {
-        setObjectName(QStringLiteral("%1-%2").arg(prefix).arg(index));
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(10, 8, 10, 8);
-        col->setSpacing(4);
-        auto* line = new QWidget(this);
-        auto* flow = new VtFlowLayout(line, 8, 4);
-        flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(oneLine(tripSideWord(side), small(), line));
-        flow->addWidget(oneLine(hold, small(VtColor::textMuted).withTabular(), line));
-        flow->addWidget(oneLine(result, VtTextStyle(12, 700, resultRole).withTabular(), line, QStringLiteral("cause-result")));
-        if (cause && !cause->isEmpty()) {
-            auto* chip = new VtBox(VtColor::surface, VtColor::border, Corners::small, line);
-            chip->setObjectName(QStringLiteral("cause-chip-%1").arg(index));
-            auto* cl = new QHBoxLayout(chip);
-            cl->setContentsMargins(6, 1, 6, 1);
-            cl->addWidget(oneLine(*cause, VtTextStyle(12, 700, VtColor::text), chip));
-            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            flow->addWidget(chip);
+        p.setBrush(pal.surfaceHigh);
+        p.drawRoundedRect(QRectF(rect()), pal.radius, pal.radius);
+        const Laid& l = laid(width());
+        if (!l.chip.isEmpty()) {
+            p.setPen(QPen(pal.border, 1));
+            p.setBrush(pal.surface);
+            p.drawRoundedRect(l.chip.adjusted(0.5, 0.5, -0.5, -0.5), pal.radius, pal.radius);
         }
-        col->addWidget(line);
-        if (why && !why->isEmpty())
-            col->addWidget(vtext(*why, small(VtColor::textMuted), this, QStringLiteral("%1-why-%2").arg(prefix).arg(index)));
+        for (const Spot& s : l.spots) s.piece->draw(p, pal, s.at, l.scale, s.width);
     }
-};
 
-VtColor resultRole(double pnl) { return pnl > 0 ? VtColor::up : pnl < 0 ? VtColor::down : VtColor::textMuted; }
+private:
+    struct Laid {
+        int width = -1;
+        double scale = 0;
+        std::vector<Spot> spots;
+        QRectF chip;
+        int height = 0;
+    };
+    const Laid& laid(int width) const {
+        const double scale = vtTextScale(this);
+        if (laid_ && laid_->width == width && laid_->scale == scale) return *laid_;
+        auto l = std::make_shared<Laid>();
+        l->width = width;
+        l->scale = scale;
+        constexpr double padX = 10, padY = 8, gap = 8, runGap = 4;
+        const double right = width - padX;
+        double x = padX, y = padY, lineH = 0;
+        // One flowing line: an item moves to the next line when it does not fit.
+        auto flow = [&](const TextPiece& t, double insetX, double insetY) {
+            const double w = t.naturalWidth(scale) + 2 * insetX;
+            const double h = t.heightAt(scale, 0) + 2 * insetY;
+            if (x > padX && x + w > right) {
+                x = padX;
+                y += lineH + runGap;
+                lineH = 0;
+            }
+            l->spots.push_back({&t, QPointF(x + insetX, y + insetY), 0});
+            const QRectF box(x, y, w, h);
+            x += w + gap;
+            lineH = std::max(lineH, h);
+            return box;
+        };
+        flow(side_, 0, 0);
+        flow(hold_, 0, 0);
+        flow(result_, 0, 0);
+        if (!cause_.text().isEmpty()) l->chip = flow(cause_, 6, 1);
+        y += lineH;
+        if (!why_.text().isEmpty()) {
+            y += 4;
+            const double w = std::max(1.0, right - padX);
+            l->spots.push_back({&why_, QPointF(padX, y), w});
+            y += why_.heightAt(scale, w);
+        }
+        l->height = static_cast<int>(std::ceil(y + padY));
+        laid_ = l;
+        return *laid_;
+    }
+
+    TextPiece side_, hold_, result_, cause_, why_;
+    mutable std::shared_ptr<Laid> laid_;
+};
 
 }  // namespace
 
+struct ReviewTripRow::Laid {
+    int width = -1;
+    double scale = 0;
+    // The pieces, made once: side, title, sub, entry note, exit note, pnl, pnl percent.
+    std::vector<std::unique_ptr<TextPiece>> pieces;
+    std::vector<Spot> spots;
+    QRectF pill;
+    int height = 0;
+};
+
 ReviewTripRow::ReviewTripRow(Content c, std::function<void()> onTap, QWidget* parent)
-    : VtStatefulButton(parent), onTap_(std::move(onTap)) {
+    : VtStatefulButton(parent), content_(std::move(c)), onTap_(std::move(onTap)) {
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -95,31 +233,15 @@ ReviewTripRow::ReviewTripRow(Content c, std::function<void()> onTap, QWidget* pa
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [this] { onTap_(); });
     }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    row->addWidget(new SidePill(c.side, this), 0, Qt::AlignTop);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(2);
-    col->addWidget(vtext(c.title, small().withTabular(), this, QStringLiteral("trip-title")));
-    col->addWidget(vtext(c.sub, small(VtColor::textSubtle), this, QStringLiteral("trip-sub")));
-    if (c.entryNote) col->addWidget(vtext(*c.entryNote, small(VtColor::textSubtle).withTabular(), this, QStringLiteral("entry-note")));
-    if (c.exitNote) {
-        col->addWidget(vtext(*c.exitNote, small(c.exitAccent ? VtColor::accent : VtColor::textSubtle).withTabular(), this,
-                            QStringLiteral("exit-note")));
-    }
-    row->addLayout(col, 1);
-    auto* result = new QVBoxLayout;
-    result->setSpacing(2);
-    const VtColor role = resultRole(c.pnl);
-    auto* pnl = oneLine(tripPnlText(c.pnl), VtTextStyle(14, 700, role).withTabular(), this, QStringLiteral("trip-pnl"));
-    pnl->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    auto* pct = oneLine(tripPnlPctText(c.pnlPct), small(role).withTabular(), this, QStringLiteral("trip-pnl-pct"));
-    pct->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    result->addWidget(pnl, 0, Qt::AlignRight);
-    result->addWidget(pct, 0, Qt::AlignRight);
-    result->addStretch(1);
-    row->addLayout(result);
+    QStringList all{content_.side, content_.title, content_.sub, tripPnlText(content_.pnl), tripPnlPctText(content_.pnlPct)};
+    if (content_.entryNote) all << *content_.entryNote;
+    if (content_.exitNote) all << *content_.exitNote;
+    setAccessibleName(all.join(QLatin1Char(' ')));
+    vtOnThemeChange(this, [this] {
+        if (laid_) laid_->width = -1;
+        updateGeometry();
+        update();
+    });
 }
 
 void ReviewTripRow::setSelected(bool selected) {
@@ -128,9 +250,57 @@ void ReviewTripRow::setSelected(bool selected) {
     update();
 }
 
-QSize ReviewTripRow::sizeHint() const { return layout()->sizeHint(); }
-QSize ReviewTripRow::minimumSizeHint() const { return layout()->minimumSize(); }
-int ReviewTripRow::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+const ReviewTripRow::Laid& ReviewTripRow::laid(int width) const {
+    const double scale = vtTextScale(this);
+    if (laid_ && laid_->width == width && laid_->scale == scale) return *laid_;
+    if (!laid_) {
+        laid_ = std::make_shared<Laid>();
+        const VtColor role = resultRole(content_.pnl);
+        auto add = [&](const QString& text, const VtTextStyle& style) {
+            laid_->pieces.push_back(std::make_unique<TextPiece>(text, style));
+        };
+        add(content_.side, small(VtColor::textMuted));
+        add(content_.title, small().withTabular());
+        add(content_.sub, small(VtColor::textSubtle));
+        add(content_.entryNote.value_or(QString()), small(VtColor::textSubtle).withTabular());
+        add(content_.exitNote.value_or(QString()), small(content_.exitAccent ? VtColor::accent : VtColor::textSubtle).withTabular());
+        add(tripPnlText(content_.pnl), VtTextStyle(14, 700, role).withTabular());
+        add(tripPnlPctText(content_.pnlPct), small(role).withTabular());
+    }
+    Laid& l = *laid_;
+    l.width = width;
+    l.scale = scale;
+    l.spots.clear();
+    const auto& piece = [&](int i) -> const TextPiece& { return *l.pieces[std::size_t(i)]; };
+    constexpr double padX = 12, padY = 10, gap = 10;
+    // Left the side word on its pill, right the result, the lines between them.
+    const TextPiece& side = piece(0);
+    l.pill = QRectF(padX, padY, side.naturalWidth(scale) + 12, side.heightAt(scale, 0) + 2);
+    l.spots.push_back({&side, l.pill.topLeft() + QPointF(6, 1), 0});
+    const TextPiece& pnl = piece(5);
+    const TextPiece& pct = piece(6);
+    const double resultW = std::max(pnl.naturalWidth(scale), pct.naturalWidth(scale));
+    const double pnlH = pnl.heightAt(scale, 0);
+    l.spots.push_back({&pnl, QPointF(width - padX - pnl.naturalWidth(scale), padY), 0});
+    l.spots.push_back({&pct, QPointF(width - padX - pct.naturalWidth(scale), padY + pnlH + 2), 0});
+    const double resultBottom = padY + pnlH + 2 + pct.heightAt(scale, 0);
+    const double colX = l.pill.right() + gap;
+    const double colW = std::max(40.0, width - padX - resultW - gap - colX);
+    double y = padY;
+    for (int i = 1; i <= 4; ++i) {
+        const TextPiece& t = piece(i);
+        if (i >= 3 && t.text().isEmpty()) continue;
+        if (y > padY) y += 2;
+        l.spots.push_back({&t, QPointF(colX, y), colW});
+        y += t.heightAt(scale, colW);
+    }
+    l.height = static_cast<int>(std::ceil(std::max({y, l.pill.bottom(), resultBottom}) + padY));
+    return l;
+}
+
+QSize ReviewTripRow::sizeHint() const { return QSize(480, heightForWidth(480)); }
+QSize ReviewTripRow::minimumSizeHint() const { return QSize(160, 0); }
+int ReviewTripRow::heightForWidth(int width) const { return laid(width).height; }
 
 void ReviewTripRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -141,6 +311,11 @@ void ReviewTripRow::paintEvent(QPaintEvent*) {
     p.setBrush(pal.surface);
     p.drawRoundedRect(r, pal.radius, pal.radius);
     if (tappable()) paintOverlay(p, r, pal.radius, *vtThemeData(this).textButton.overlay);
+    const Laid& l = laid(width());
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.border);
+    p.drawRoundedRect(l.pill, pal.radius / 2, pal.radius / 2);
+    for (const Spot& s : l.spots) s.piece->draw(p, pal, s.at, l.scale, s.width);
 }
 
 namespace {
@@ -152,7 +327,9 @@ public:
         : QWidget(parent), scope_(scope), sessionId_(sessionId) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(6);
+        // Rows keep their measured heights: a long game has dozens of them.
+        auto* rows = new VtRowsView(6, this);
+        col->addWidget(rows);
         for (const ReviewTrip& t : review.trips) {
             ReviewTripRow::Content c{tripSideWord(t.side), tripTitle(t, review.unit), tripSubLine(t), t.pnl, t.pnlPct,
                                      entryNote(t), exitNote(t), t.exitVerdict == QStringLiteral("early")};
@@ -161,17 +338,17 @@ public:
                 const int bar = t.openI;
                 tap = [this, bar] { scope_.notifier(hindsightProvider(sessionId_)).toggle(bar); };
             }
-            auto* row = new ReviewTripRow(std::move(c), std::move(tap), this);
+            auto* row = new ReviewTripRow(std::move(c), std::move(tap), rows);
             row->setObjectName(QStringLiteral("trip-%1").arg(t.openI));
-            col->addWidget(row);
+            rows->append(row);
             if (interactive) rows_.emplace_back(row, t.openI);
         }
         for (const ReviewOpenLot& l : review.openLots) {
             ReviewTripRow::Content c{tripSideWord(l.side), openLotTitle(l, review.unit), openLotSubLine(l), l.pnl, l.pnlPct,
                                      entryNote(l), std::nullopt, false};
-            auto* row = new ReviewTripRow(std::move(c), {}, this);
+            auto* row = new ReviewTripRow(std::move(c), {}, rows);
             row->setObjectName(QStringLiteral("open-lot-%1").arg(l.openI));
-            col->addWidget(row);
+            rows->append(row);
         }
         if (interactive) {
             watch_ = scope_.watch(hindsightProvider(sessionId_), [this] { follow(); });
@@ -231,16 +408,18 @@ QWidget* reviewTripCauses(const SessionReview& review, QWidget* parent) {
     col->setSpacing(6);
     col->addWidget(vtext(tripCauseSummary(review.trips, review.openLots), small(VtColor::textMuted).withTabular(), box,
                         QStringLiteral("cause-summary")));
+    auto* rows = new VtRowsView(6, box);
+    col->addWidget(rows);
     for (std::size_t i = 0; i < review.trips.size(); ++i) {
         const ReviewTrip& t = review.trips[i];
-        col->addWidget(new CauseRow(int(i), QStringLiteral("cause-row"), t.side, QStringLiteral("持 %1 根").arg(t.holdBars),
-                                    tripResultText(t.pnl, t.pnlPct), t.pnl >= 0 ? VtColor::up : VtColor::down, t.causeLabel,
-                                    t.why, box));
+        rows->append(new CauseRow(int(i), QStringLiteral("cause-row"), t.side, QStringLiteral("持 %1 根").arg(t.holdBars),
+                                  tripResultText(t.pnl, t.pnlPct), t.pnl >= 0 ? VtColor::up : VtColor::down, t.causeLabel,
+                                  t.why, rows));
     }
     for (std::size_t i = 0; i < review.openLots.size(); ++i) {
         const ReviewOpenLot& l = review.openLots[i];
-        col->addWidget(new CauseRow(int(i), QStringLiteral("cause-lot"), l.side, QStringLiteral("未平仓"),
-                                    openLotResultText(l.openPrice), VtColor::textMuted, l.causeLabel, l.why, box));
+        rows->append(new CauseRow(int(i), QStringLiteral("cause-lot"), l.side, QStringLiteral("未平仓"),
+                                  openLotResultText(l.openPrice), VtColor::textMuted, l.causeLabel, l.why, rows));
     }
     return box;
 }

@@ -17,7 +17,8 @@ QWidget* reviewTripList(state::Scope& scope, const SessionReview& review, const 
 // The content of the card "每一笔": the summary and a row per trip and open lot.
 QWidget* reviewTripCauses(const SessionReview& review, QWidget* parent);
 
-// One trip or open lot. A row with a tap action answers to the pointer and the keyboard.
+// One trip or open lot, painted as one widget (a long game has dozens of them). A row
+// with a tap action answers to the pointer and the keyboard.
 class ReviewTripRow : public VtStatefulButton {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ public:
     };
     ReviewTripRow(Content content, std::function<void()> onTap, QWidget* parent = nullptr);
 
+    const Content& content() const { return content_; }
     bool selected() const { return selected_; }
     void setSelected(bool selected);
     bool tappable() const { return static_cast<bool>(onTap_); }
@@ -46,8 +48,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    struct Laid;
+    const Laid& laid(int width) const;
+
+    Content content_;
     std::function<void()> onTap_;
     bool selected_ = false;
+    mutable std::shared_ptr<Laid> laid_;
 };
 
 }  // namespace vt
