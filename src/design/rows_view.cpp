@@ -21,8 +21,9 @@ void VtRowsView::append(QWidget* row) {
     if (row->parentWidget() != this) row->setParent(this);
     row->installEventFilter(this);
     rows_.push_back(Row{row});
-    // Before the list has a width there is nothing worth measuring.
-    row->setGeometry(0, y, width(), width() > 0 ? heightOf(rows_.back(), width()) : 0);
+    // Before the list is laid out its width is a placeholder, not worth measuring at.
+    const bool laidOut = testAttribute(Qt::WA_Resized) || isVisible();
+    row->setGeometry(0, y, width(), laidOut ? heightOf(rows_.back(), width()) : 0);
     row->show();
     updateGeometry();
 }

@@ -85,7 +85,8 @@ QFont VtText::keptFont() const {
         forgetLayout();
         kept_.font = f;
     }
-    return f;
+    // The kept copy: measuring with it finds its font engine without looking it up again.
+    return kept_.font;
 }
 
 void VtText::restyle() {

@@ -261,30 +261,32 @@ void ReviewPage::refresh() {
     if (reason) {
         content_ = new DeadLinkPage(*reason, this);
     } else {
-        auto* column = new QWidget;
-        column->setObjectName(QStringLiteral("review-page-content"));
-        auto* col = new QVBoxLayout(column);
-        col->setContentsMargins(0, 16, 0, 0);
-        col->setSpacing(0);
-        body_ = new ReviewBody(*scope_, session_, ReviewBody::Options{QMargins(), nullptr, true, true});
-        col->addWidget(body_);
-        col->addWidget(new NoteBlock(*scope_, session_, column));
-        col->addWidget(new ReviewExits(*scope_, session_, lesson_, column));
-        col->addStretch(1);
-        auto* frame = new VtPageFrame(column, std::numeric_limits<double>::infinity(), Qt::AlignTop | Qt::AlignLeft);
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("review-page-scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(frame);
-        scroll->viewport()->setAutoFillBackground(false);
-        frame->setAutoFillBackground(false);
+        // Built from the top down, each part inside its place: moving a built tree to
+        // another parent styles every widget in it again.
         auto* page = new QWidget(this);
         page->setObjectName(QStringLiteral("review-page"));
         auto* pl = new QVBoxLayout(page);
         pl->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(page);
+        scroll->setObjectName(QStringLiteral("review-page-scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
         pl->addWidget(scroll);
+        auto* column = new QWidget;
+        column->setObjectName(QStringLiteral("review-page-content"));
+        auto* frame = new VtPageFrame(column, std::numeric_limits<double>::infinity(), Qt::AlignTop | Qt::AlignLeft);
+        frame->setAutoFillBackground(false);
+        scroll->setWidget(frame);
+        auto* col = new QVBoxLayout(column);
+        col->setContentsMargins(0, 16, 0, 0);
+        col->setSpacing(0);
+        body_ = new ReviewBody(*scope_, session_, ReviewBody::Options{QMargins(), nullptr, true, true}, column);
+        col->addWidget(body_);
+        col->addWidget(new NoteBlock(*scope_, session_, column));
+        col->addWidget(new ReviewExits(*scope_, session_, lesson_, column));
+        col->addStretch(1);
         content_ = page;
     }
     layout_->addWidget(content_, 1);

@@ -34,6 +34,16 @@ VtTextStyle small(VtColor role = VtColor::text) { return VtTextStyle(12, 400, ro
 
 VtColor resultRole(double pnl) { return pnl > 0 ? VtColor::up : pnl < 0 ? VtColor::down : VtColor::textMuted; }
 
+// One font per style and scale: copies of one font share its engine, a new font object
+// looks the engine up again.
+QFont fontOf(const VtTextStyle& style, double scale) {
+    static std::vector<std::pair<std::pair<VtTextStyle, double>, QFont>> fonts;
+    for (const auto& [key, font] : fonts)
+        if (key.first == style && key.second == scale) return font;
+    fonts.push_back({{style, scale}, style.font(scale)});
+    return fonts.back().second;
+}
+
 // One text of a painted row. It is shaped once per text scale; laying it out at another
 // width only breaks its lines again.
 class TextPiece {
@@ -61,7 +71,7 @@ private:
     void ready(double scale) const {
         if (layout_ && scale_ == scale) return;
         scale_ = scale;
-        layout_ = std::make_unique<QTextLayout>(text_, style_.font(scale));
+        layout_ = std::make_unique<QTextLayout>(text_, fontOf(style_, scale));
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout_->setTextOption(opt);
