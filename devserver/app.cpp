@@ -39,6 +39,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerStrategyRoutes(*this);
     registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
 }

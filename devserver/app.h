@@ -80,6 +80,7 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerStrategyRoutes(App& app);
 void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
 

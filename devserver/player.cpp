@@ -8,6 +8,7 @@
 #include "http.h"
 #include "patterns.h"
 #include "rng.h"
+#include "strategy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -438,6 +439,10 @@ json GameStore::leaderboard(const std::string& owner) {
 
 // ---- strategies ----------------------------------------------------------
 
+namespace {
+constexpr int kStrategyMinN = 5;  // games before a record counts
+}  // namespace
+
 const json* GameStore::strategyFor(const std::string& owner, const std::string& id) const {
     if (const json* builtin = catalogue_.builtinStrategy(id)) return builtin;
     auto it = players_.find(owner);
@@ -451,17 +456,19 @@ json GameStore::strategies(const std::string& owner, bool signedIn) {
     json items = json::array();
     auto withStats = [&](const json& s) {
         json out = Catalogue::publicView(s);
-        int n = 0;
+        if (!out.contains("entry_text")) out.update(strategyRuleTexts(catalogue_, s["spec"]));
+        std::vector<const Game*> played;
         for (const Game* g : gamesOf(owner))
-            if (g->strategyId == s["id"] && g->status == "finished") ++n;
-        out["stats"] = json{{"n", n}, {"reliable", n >= 5}, {"hint", ""}};
+            if (g->strategyId == s["id"] && g->status == "finished") played.insert(played.begin(), g);
+        out["stats"] = strategyStats(played, kStrategyMinN);
+        if (s.value("source", "") == "builtin") out["backtest"] = strategyBacktest(market_, catalogue_, s);
         return out;
     };
     for (const auto& s : catalogue_.file("strategies")) items.push_back(withStats(s));
     if (signedIn)
         for (const auto& s : player(owner).strategies)
             if (!s.value("_archived", false)) items.push_back(withStats(s));
-    return json{{"items", items}, {"strategy_min_n", 5}};
+    return json{{"items", items}, {"strategy_min_n", kStrategyMinN}};
 }
 
 namespace {
@@ -487,7 +494,8 @@ json GameStore::createStrategy(const std::string& owner, const json& body) {
     json s = {{"id", id}, {"name", fields["name"]}, {"memo", fields["memo"]}, {"source", "user"}, {"spec", fields["spec"]}};
     me.strategies.push_back(s);
     json out = s;
-    out["stats"] = json{{"n", 0}, {"reliable", false}, {"hint", ""}};
+    out.update(strategyRuleTexts(catalogue_, s["spec"]));
+    out["stats"] = strategyStats({}, kStrategyMinN);
     return json{{"item", out}};
 }
 
@@ -498,7 +506,9 @@ json GameStore::updateStrategy(const std::string& owner, const std::string& id, 
         s["name"] = fields["name"];
         s["memo"] = fields["memo"];
         s["spec"] = fields["spec"];
-        return json{{"item", Catalogue::publicView(s)}};
+        json out = Catalogue::publicView(s);
+        out.update(strategyRuleTexts(catalogue_, s["spec"]));
+        return json{{"item", out}};
     }
     throw notFound("没有这个战法");
 }

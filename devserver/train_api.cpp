@@ -186,14 +186,6 @@ void registerTrainRoutes(App& app) {
     r.add("POST", "/api/train/strategies/([^/]+)/archive", [&games](Call& c) -> json {
         return games.archiveStrategy(c.requireSignedIn().owner(), c.param(0));
     });
-    r.add("GET", "/api/train/strategies/([^/]+)/examples", [&games](Call& c) -> json {
-        if (!games.strategyFor(c.who.owner(), c.param(0))) throw notFound("没有这个战法");
-        return json{{"items", json::array()}};
-    });
-    r.add("GET", "/api/train/strategies/([^/]+)/practice", [&games](Call& c) -> json {
-        if (!games.strategyFor(c.who.owner(), c.param(0))) throw notFound("没有这个战法");
-        return json{{"signal", false}, {"text", ""}, {"why", nullptr}};
-    });
     r.add("GET", "/api/train/strategy-blocks", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("strategy_blocks")); });
     r.add("POST", "/api/train/backtest", [](Call& c) -> json {
         c.requireKnown();

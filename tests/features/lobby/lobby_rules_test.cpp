@@ -1,6 +1,7 @@
 // The lobby's pure rules: pools and their labels, the mode tables, custom training, the
 // cards' texts and the locations the lobby pushes.
 
+#include "app/router/locations.h"
 #include "features/lobby/model/custom_train.h"
 #include "features/lobby/model/lobby_cards.h"
 #include "features/lobby/model/mode_catalog.h"
@@ -218,8 +219,8 @@ TEST(LobbyLocations, ServerValuesStayOneValue) {
         {patternTrainLocation(QStringLiteral("w b")), "/training?pat=w+b"},
         {patternBacktestLocation(QStringLiteral("a/b")), "/backtest?pattern=a%2Fb"},
         {goalTrainLocation(QStringLiteral("止损")), "/training?goal=%E6%AD%A2%E6%8D%9F"},
-        {strategyStartLocation(QStringLiteral("s1"), QString()), "/training?strategy=s1&new=1"},
-        {strategyStartLocation(QStringLiteral("s1"), QStringLiteral("etf")), "/training?mode=etf&strategy=s1&new=1"},
+        {strategyTrainingLocation(QStringLiteral("s1"), QString()), "/training?strategy=s1&new=1"},
+        {strategyTrainingLocation(QStringLiteral("s1"), QStringLiteral("etf")), "/training?mode=etf&strategy=s1&new=1"},
         {actionLocation(json::parse(R"({"goal": "g", "mode": "m&x", "daily": true, "other": 1})")), "/training?mode=m%26x&goal=g&daily=1"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.want));

@@ -26,14 +26,6 @@ QString goalTrainLocation(const QString& goal) { return trainingOf(json::Json{{"
 
 QString actionLocation(const json::Json& action) { return trainingOf(action); }
 
-QString strategyStartLocation(const QString& strategyId, const QString& mode) {
-    json::Json choices = json::Json::object();
-    if (!mode.isEmpty()) choices["mode"] = mode.toStdString();
-    choices["strategy"] = strategyId.toStdString();
-    choices["new"] = true;
-    return trainingOf(choices);
-}
-
 QString customTrainLocation(const CustomTrainResult& result) {
     VtQuery query{{QStringLiteral("mode"), result.mode}};
     query.append(trainFiltersToQuery(result.filters));

@@ -22,8 +22,6 @@ QString patternBacktestLocation(const QString& pattern);
 QString goalTrainLocation(const QString& goal);
 // "/training" with the query of a server action map.
 QString actionLocation(const json::Json& action);
-// "/training?mode=…&strategy={id}&new=1", the mode only when not empty.
-QString strategyStartLocation(const QString& strategyId, const QString& mode);
 // "/training" with "mode" and then the filters' keys (from, to, nost, setup, hold).
 QString customTrainLocation(const CustomTrainResult& result);
 // A running game resumes, a finished one opens its review; other games have none.

@@ -1,5 +1,6 @@
 #include "features/lobby/ui/lobby_cards.h"
 
+#include "app/router/locations.h"
 #include "app/router/router.h"
 #include "design/button.h"
 #include "design/flow_layout.h"
@@ -93,7 +94,7 @@ private:
 QCoro::Task<> pickThenStart(QPointer<QWidget> card) {
     const auto chosen = co_await showStrategyPickerSheet(card);
     if (!chosen || !card) co_return;
-    push(card, strategyStartLocation(chosen->id, chosen->spec ? chosen->spec->mode.value_or(QString()) : QString()));
+    push(card, strategyTrainingLocation(chosen->id, chosen->spec ? chosen->spec->mode : std::nullopt));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
 #include "features/profile/model/train_profile.h"
+#include "features/strategy/model/strategy_blocks.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/session_record.h"
@@ -346,9 +347,49 @@ QCoro::Task<StrategyBook> TrainRepository::listStrategies() const {
     co_return StrategyBook::fromJson(json::Obj(reply));
 }
 
+namespace {
+
+TrainStrategy storedStrategy(const Json& reply) {
+    const auto item = reply.is_object() ? reply.find("item") : reply.end();
+    if (item != reply.end() && item->is_object()) return TrainStrategy::fromJson(json::Obj(*item, "item"));
+    return TrainStrategy::fromJson(json::Obj(reply));
+}
+
+QString strategyPath(const QString& id, const QString& tail = {}) {
+    return kTrain + QStringLiteral("/strategies/") + pathSegment(id) + tail;
+}
+
+}  // namespace
+
+QCoro::Task<TrainStrategy> TrainRepository::createStrategy(StrategyDraft draft) const {
+    const auto client = client_;
+    const Json reply = co_await client->post(kTrain + QStringLiteral("/strategies"), draft.toJson());
+    co_return storedStrategy(reply);
+}
+
+QCoro::Task<TrainStrategy> TrainRepository::updateStrategy(QString id, QString name, QString memo, StrategySpec spec) const {
+    const auto client = client_;
+    const QString path = strategyPath(id);
+    const StrategyDraft body{std::move(name), std::move(memo), std::move(spec)};
+    const Json reply = co_await client->patch(path, body.toJson());
+    co_return storedStrategy(reply);
+}
+
+QCoro::Task<void> TrainRepository::archiveStrategy(QString id) const {
+    const auto client = client_;
+    const QString path = strategyPath(id, QStringLiteral("/archive"));
+    co_await client->post(path);
+}
+
+QCoro::Task<StrategyBlocks> TrainRepository::strategyBlocks() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/strategy-blocks"));
+    co_return StrategyBlocks::fromJson(json::Obj(reply));
+}
+
 QCoro::Task<StrategyExamples> TrainRepository::strategyExamples(QString id) const {
     const auto client = client_;
-    const QString path = kTrain + QStringLiteral("/strategies/") + pathSegment(id) + QStringLiteral("/examples");
+    const QString path = strategyPath(id, QStringLiteral("/examples"));
     const Json reply = co_await client->get(path);
     co_return StrategyExamples::fromJson(json::Obj(reply));
 }
@@ -356,7 +397,7 @@ QCoro::Task<StrategyExamples> TrainRepository::strategyExamples(QString id) cons
 QCoro::Task<StrategyPractice> TrainRepository::strategyPractice(QString mode, std::optional<QString> pattern,
                                                                 QString strategyId) const {
     const auto client = client_;
-    const QString path = kTrain + QStringLiteral("/strategies/") + pathSegment(strategyId) + QStringLiteral("/practice");
+    const QString path = strategyPath(strategyId, QStringLiteral("/practice"));
     ApiQuery query{{QStringLiteral("mode"), mode}};
     if (pattern) query.append({QStringLiteral("pattern"), *pattern});
     const Json reply = co_await client->get(path, query);

@@ -34,8 +34,12 @@ struct TrainPattern;
 struct TrainReason;
 struct TrainSuggestion;
 struct TrainWeek;
+struct StrategyBlocks;
 struct StrategyBook;
+struct StrategyDraft;
 struct StrategyExamples;
+struct StrategySpec;
+struct TrainStrategy;
 struct StrategyPractice;
 struct LearnCourse;
 struct LearnLesson;
@@ -128,6 +132,11 @@ public:
 
     // Strategies.
     QCoro::Task<StrategyBook> listStrategies() const;
+    // The stored strategy comes back, inside "item" or as the whole reply.
+    QCoro::Task<TrainStrategy> createStrategy(StrategyDraft draft) const;
+    QCoro::Task<TrainStrategy> updateStrategy(QString id, QString name, QString memo, StrategySpec spec) const;
+    QCoro::Task<void> archiveStrategy(QString id) const;
+    QCoro::Task<StrategyBlocks> strategyBlocks() const;
     QCoro::Task<StrategyExamples> strategyExamples(QString id) const;
     // The pattern goes into the query only when given.
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
