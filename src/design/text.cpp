@@ -179,6 +179,7 @@ const QFont& VtTextBlock::font() const {
         font_ = style_.font(scale);
         width_ = -1;
         natural_ = -1;
+        shaped_.reset();
     }
     return font_;
 }
@@ -201,6 +202,25 @@ const VtLaidText& VtTextBlock::laid(double width) const {
         // A single line that fits needs no layout.
         if (!text_.contains(QLatin1Char('\n')) && naturalWidth() - 1 <= width) {
             laid_ = VtLaidText{{text_}, std::ceil(QFontMetricsF(f).lineSpacing()), false};
+        } else if (wrap_ && maxLines_ == 0 && width > 0 && !text_.contains(QLatin1Char('\n'))) {
+            if (!shaped_) {
+                shaped_ = std::make_shared<QTextLayout>(text_, f);
+                QTextOption opt;
+                opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                shaped_->setTextOption(opt);
+            }
+            VtLaidText out;
+            shaped_->beginLayout();
+            for (;;) {
+                QTextLine line = shaped_->createLine();
+                if (!line.isValid()) break;
+                line.setLineWidth(width);
+                out.lines << text_.mid(line.textStart(), line.textLength());
+            }
+            shaped_->endLayout();
+            if (out.lines.isEmpty()) out.lines << QString();
+            out.height = std::ceil(QFontMetricsF(f).lineSpacing() * out.lines.size());
+            laid_ = std::move(out);
         } else {
             laid_ = vtLayText(text_, f, width, wrap_, maxLines_);
         }

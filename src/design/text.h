@@ -6,9 +6,11 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
+class QTextLayout;
 
 namespace vt {
 
@@ -53,6 +55,8 @@ private:
     mutable double width_ = -1;
     mutable VtLaidText laid_;
     mutable double natural_ = -1;
+    // The text shaped once in the current font; another width only breaks its lines again.
+    mutable std::shared_ptr<QTextLayout> shaped_;
 };
 
 class VtText : public QWidget {

@@ -6,10 +6,8 @@
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/review_block_texts.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,90 +32,9 @@ VtTextStyle small(VtColor role = VtColor::text) { return VtTextStyle(12, 400, ro
 
 VtColor resultRole(double pnl) { return pnl > 0 ? VtColor::up : pnl < 0 ? VtColor::down : VtColor::textMuted; }
 
-// One font per style and scale: copies of one font share its engine, a new font object
-// looks the engine up again.
-QFont fontOf(const VtTextStyle& style, double scale) {
-    static std::vector<std::pair<std::pair<VtTextStyle, double>, QFont>> fonts;
-    for (const auto& [key, font] : fonts)
-        if (key.first == style && key.second == scale) return font;
-    fonts.push_back({{style, scale}, style.font(scale)});
-    return fonts.back().second;
-}
-
-// One text of a painted row. It is shaped once per text scale; laying it out at another
-// width only breaks its lines again.
-class TextPiece {
-public:
-    TextPiece(QString text, VtTextStyle style) : text_(std::move(text)), style_(style) {}
-
-    const QString& text() const { return text_; }
-    const VtTextStyle& style() const { return style_; }
-    // The height at `width`, or on one line when `width` is 0.
-    double heightAt(double scale, double width) const {
-        layOut(scale, width);
-        return std::ceil(lineHeight_ * lines_);
-    }
-    double naturalWidth(double scale) const {
-        ready(scale);
-        return natural_;
-    }
-    void draw(QPainter& p, const VtPalette& pal, QPointF at, double scale, double width) const {
-        layOut(scale, width);
-        p.setPen(style_.resolve(pal));
-        layout_->draw(&p, at);
-    }
-
-private:
-    void ready(double scale) const {
-        if (layout_ && scale_ == scale) return;
-        scale_ = scale;
-        layout_ = std::make_unique<QTextLayout>(text_, fontOf(style_, scale));
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout_->setTextOption(opt);
-        laidWidth_ = -2;
-        layOut(scale, 0);
-        natural_ = std::ceil(layout_->maximumWidth()) + 1;
-    }
-    void layOut(double scale, double width) const {
-        ready(scale);
-        if (laidWidth_ == width) return;
-        laidWidth_ = width;
-        layout_->beginLayout();
-        double y = 0;
-        lines_ = 0;
-        for (;;) {
-            QTextLine line = layout_->createLine();
-            if (!line.isValid()) break;
-            if (width > 0)
-                line.setLineWidth(width);
-            else
-                line.setNumColumns(int(text_.size()));
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            lineHeight_ = line.height();
-            ++lines_;
-        }
-        layout_->endLayout();
-        if (lines_ == 0) {
-            lines_ = 1;
-            lineHeight_ = QFontMetricsF(layout_->font()).height();
-        }
-    }
-
-    QString text_;
-    VtTextStyle style_;
-    mutable std::unique_ptr<QTextLayout> layout_;
-    mutable double scale_ = 0;
-    mutable double laidWidth_ = -2;
-    mutable double natural_ = 0;
-    mutable double lineHeight_ = 0;
-    mutable int lines_ = 1;
-};
-
-// Where a piece goes in a row: its top left and the width it wraps at (0: one line).
+// Where a text goes in a row: its top left and the width it wraps at.
 struct Spot {
-    const TextPiece* piece;
+    const VtTextBlock* text;
     QPointF at;
     double width = 0;
 };
@@ -128,9 +45,9 @@ class CauseRow final : public QWidget {
 public:
     CauseRow(int index, const QString& prefix, const QString& side, const QString& hold, const QString& result,
              VtColor resultRole, const std::optional<QString>& cause, const std::optional<QString>& why, QWidget* parent)
-        : QWidget(parent), side_(tripSideWord(side), small()), hold_(hold, small(VtColor::textMuted).withTabular()),
-          result_(result, VtTextStyle(12, 700, resultRole).withTabular()),
-          cause_(cause.value_or(QString()), VtTextStyle(12, 700, VtColor::text)),
+        : QWidget(parent), side_(tripSideWord(side), small(), 0, false), hold_(hold, small(VtColor::textMuted).withTabular(), 0, false),
+          result_(result, VtTextStyle(12, 700, resultRole).withTabular(), 0, false),
+          cause_(cause.value_or(QString()), VtTextStyle(12, 700, VtColor::text), 0, false),
           why_(why.value_or(QString()), small(VtColor::textMuted)) {
         setObjectName(QStringLiteral("%1-%2").arg(prefix).arg(index));
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -166,7 +83,7 @@ protected:
             p.setBrush(pal.surface);
             p.drawRoundedRect(l.chip.adjusted(0.5, 0.5, -0.5, -0.5), pal.radius, pal.radius);
         }
-        for (const Spot& s : l.spots) s.piece->draw(p, pal, s.at, l.scale, s.width);
+        for (const Spot& s : l.spots) s.text->paint(p, s.at, s.width, pal);
     }
 
 private:
@@ -187,15 +104,15 @@ private:
         const double right = width - padX;
         double x = padX, y = padY, lineH = 0;
         // One flowing line: an item moves to the next line when it does not fit.
-        auto flow = [&](const TextPiece& t, double insetX, double insetY) {
-            const double w = t.naturalWidth(scale) + 2 * insetX;
-            const double h = t.heightAt(scale, 0) + 2 * insetY;
+        auto flow = [&](const VtTextBlock& t, double insetX, double insetY) {
+            const double w = t.naturalWidth() + 2 * insetX;
+            const double h = t.height(t.naturalWidth()) + 2 * insetY;
             if (x > padX && x + w > right) {
                 x = padX;
                 y += lineH + runGap;
                 lineH = 0;
             }
-            l->spots.push_back({&t, QPointF(x + insetX, y + insetY), 0});
+            l->spots.push_back({&t, QPointF(x + insetX, y + insetY), t.naturalWidth()});
             const QRectF box(x, y, w, h);
             x += w + gap;
             lineH = std::max(lineH, h);
@@ -210,14 +127,14 @@ private:
             y += 4;
             const double w = std::max(1.0, right - padX);
             l->spots.push_back({&why_, QPointF(padX, y), w});
-            y += why_.heightAt(scale, w);
+            y += why_.height(w);
         }
         l->height = static_cast<int>(std::ceil(y + padY));
         laid_ = l;
         return *laid_;
     }
 
-    TextPiece side_, hold_, result_, cause_, why_;
+    VtTextBlock side_, hold_, result_, cause_, why_;
     mutable std::shared_ptr<Laid> laid_;
 };
 
@@ -227,7 +144,7 @@ struct ReviewTripRow::Laid {
     int width = -1;
     double scale = 0;
     // The pieces, made once: side, title, sub, entry note, exit note, pnl, pnl percent.
-    std::vector<std::unique_ptr<TextPiece>> pieces;
+    std::vector<VtTextBlock> pieces;
     std::vector<Spot> spots;
     QRectF pill;
     int height = 0;
@@ -266,43 +183,43 @@ const ReviewTripRow::Laid& ReviewTripRow::laid(int width) const {
     if (!laid_) {
         laid_ = std::make_shared<Laid>();
         const VtColor role = resultRole(content_.pnl);
-        auto add = [&](const QString& text, const VtTextStyle& style) {
-            laid_->pieces.push_back(std::make_unique<TextPiece>(text, style));
+        auto add = [&](const QString& text, const VtTextStyle& style, bool wrap = true) {
+            laid_->pieces.emplace_back(text, style, 0, wrap);
         };
-        add(content_.side, small(VtColor::textMuted));
+        add(content_.side, small(VtColor::textMuted), false);
         add(content_.title, small().withTabular());
         add(content_.sub, small(VtColor::textSubtle));
         add(content_.entryNote.value_or(QString()), small(VtColor::textSubtle).withTabular());
         add(content_.exitNote.value_or(QString()), small(content_.exitAccent ? VtColor::accent : VtColor::textSubtle).withTabular());
-        add(tripPnlText(content_.pnl), VtTextStyle(14, 700, role).withTabular());
-        add(tripPnlPctText(content_.pnlPct), small(role).withTabular());
+        add(tripPnlText(content_.pnl), VtTextStyle(14, 700, role).withTabular(), false);
+        add(tripPnlPctText(content_.pnlPct), small(role).withTabular(), false);
     }
     Laid& l = *laid_;
     l.width = width;
     l.scale = scale;
     l.spots.clear();
-    const auto& piece = [&](int i) -> const TextPiece& { return *l.pieces[std::size_t(i)]; };
+    const auto& piece = [&](int i) -> const VtTextBlock& { return l.pieces[std::size_t(i)]; };
     constexpr double padX = 12, padY = 10, gap = 10;
     // Left the side word on its pill, right the result, the lines between them.
-    const TextPiece& side = piece(0);
-    l.pill = QRectF(padX, padY, side.naturalWidth(scale) + 12, side.heightAt(scale, 0) + 2);
-    l.spots.push_back({&side, l.pill.topLeft() + QPointF(6, 1), 0});
-    const TextPiece& pnl = piece(5);
-    const TextPiece& pct = piece(6);
-    const double resultW = std::max(pnl.naturalWidth(scale), pct.naturalWidth(scale));
-    const double pnlH = pnl.heightAt(scale, 0);
-    l.spots.push_back({&pnl, QPointF(width - padX - pnl.naturalWidth(scale), padY), 0});
-    l.spots.push_back({&pct, QPointF(width - padX - pct.naturalWidth(scale), padY + pnlH + 2), 0});
-    const double resultBottom = padY + pnlH + 2 + pct.heightAt(scale, 0);
+    const VtTextBlock& side = piece(0);
+    l.pill = QRectF(padX, padY, side.naturalWidth() + 12, side.height(side.naturalWidth()) + 2);
+    l.spots.push_back({&side, l.pill.topLeft() + QPointF(6, 1), side.naturalWidth()});
+    const VtTextBlock& pnl = piece(5);
+    const VtTextBlock& pct = piece(6);
+    const double resultW = std::max(pnl.naturalWidth(), pct.naturalWidth());
+    const double pnlH = pnl.height(pnl.naturalWidth());
+    l.spots.push_back({&pnl, QPointF(width - padX - pnl.naturalWidth(), padY), pnl.naturalWidth()});
+    l.spots.push_back({&pct, QPointF(width - padX - pct.naturalWidth(), padY + pnlH + 2), pct.naturalWidth()});
+    const double resultBottom = padY + pnlH + 2 + pct.height(pct.naturalWidth());
     const double colX = l.pill.right() + gap;
     const double colW = std::max(40.0, width - padX - resultW - gap - colX);
     double y = padY;
     for (int i = 1; i <= 4; ++i) {
-        const TextPiece& t = piece(i);
+        const VtTextBlock& t = piece(i);
         if (i >= 3 && t.text().isEmpty()) continue;
         if (y > padY) y += 2;
         l.spots.push_back({&t, QPointF(colX, y), colW});
-        y += t.heightAt(scale, colW);
+        y += t.height(colW);
     }
     l.height = static_cast<int>(std::ceil(std::max({y, l.pill.bottom(), resultBottom}) + padY));
     return l;
@@ -325,7 +242,7 @@ void ReviewTripRow::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(pal.border);
     p.drawRoundedRect(l.pill, pal.radius / 2, pal.radius / 2);
-    for (const Spot& s : l.spots) s.piece->draw(p, pal, s.at, l.scale, s.width);
+    for (const Spot& s : l.spots) s.text->paint(p, s.at, s.width, pal);
 }
 
 namespace {
