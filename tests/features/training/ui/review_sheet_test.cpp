@@ -270,6 +270,7 @@ TEST(ReviewSheet, TheStrategyIsJudgedInTheRevealAndTheReview) {
     EXPECT_EQ(textOf(&reveal, QStringLiteral("reveal-strategy")), QStringLiteral("战法 · 新高突破"));
     EXPECT_TRUE(textOf(&reveal, QStringLiteral("by-rule")).startsWith(QStringLiteral("照规则做这一段：")));
     ASSERT_TRUE(test::spinUntil([&] { return reveal.findChild<ExecutionRow*>() != nullptr; }));
+    EXPECT_NE(reveal.findChild<QWidget*>(QStringLiteral("reveal-strategy-stat")), nullptr);  // the book's record of it
 
     ReviewBody body(env.scope, id, {});
     ASSERT_TRUE(test::spinUntil([&] { return has(body.blocks(), B::strategy) && body.findChild<ExecutionRow*>(); }));

@@ -15,6 +15,7 @@
 #include "design/text.h"
 #include "features/auth/api.h"
 #include "features/home/model/achievement_icon.h"
+#include "features/strategy/api.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_week.h"
 #include "features/training/state/review_providers.h"
@@ -152,12 +153,20 @@ private:
         auto lines = sessionExecutionLines(view_, book.value ? &*book.value : nullptr);
         const auto review = scope_.read(reviewProvider(view_.sessionId));
         std::optional<ReviewByRule> byRule = review.value ? review.value->byRule : std::nullopt;
-        if (lines == lines_ && byRule == byRule_ && built_) return;
-        built_ = true;
+        std::optional<TrainStrategy> found;
+        if (book.value)
+            if (const TrainStrategy* s = book.value->find(view_.strategy->id)) found = *s;
+        // Rebuilt on each change of the book or the review: both come rarely.
         lines_ = std::move(lines);
         byRule_ = std::move(byRule);
+        found_ = std::move(found);
         auto* col = static_cast<QVBoxLayout*>(rows_->layout());
         vtClearLayout(col);
+        if (found_) {
+            auto* stat = new StrategyStatLine(*found_, book.value->strategyMinN, false, rows_);
+            stat->setObjectName(QStringLiteral("reveal-strategy-stat"));
+            col->addWidget(stat);
+        }
         addExecutionRows(col, lines_, 4, rows_);
         if (QWidget* rule = ruleTradeLine(byRule_, rows_)) col->addWidget(rule);
     }
@@ -165,9 +174,9 @@ private:
     state::Scope& scope_;
     SessionView view_;
     QWidget* rows_;
-    bool built_ = false;
     std::vector<ExecutionLine> lines_;
     std::optional<ReviewByRule> byRule_;
+    std::optional<TrainStrategy> found_;
     state::Watch bookWatch_;
     state::Watch reviewWatch_;
 };
