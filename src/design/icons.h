@@ -65,6 +65,7 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t infoOutline = 0xE88F;
 
 }  // namespace vt::icons
 

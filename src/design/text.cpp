@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -257,6 +258,11 @@ QSize VtText::minimumSizeHint() const {
     if (!wrap_) return QSize(0, static_cast<int>(std::ceil(fm.lineSpacing())));
     return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("一一")))),
                  static_cast<int>(std::ceil(fm.lineSpacing())));
+}
+
+QString vtPlainToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 int VtText::heightForWidth(int width) const { return static_cast<int>(layoutText(width).height); }

@@ -110,4 +110,7 @@ private:
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
 };
 
+// A tooltip that shows `text` as it is: markup in server or user text stays literal.
+QString vtPlainToolTip(const QString& text);
+
 }  // namespace vt

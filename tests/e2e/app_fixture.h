@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vt::test {
 
 // The app as main() builds it, on its own window, talking to the local server.
@@ -35,10 +37,13 @@ struct App {
     std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
     QWidget window;
 
-    explicit App(const nlohmann::ordered_json& shape) {
+    // guestId: the guest the games are drawn for; the server draws from it, so a fixed one
+    // gives the same stretch on every run.
+    explicit App(const nlohmann::ordered_json& shape, std::optional<QString> guestId = std::nullopt) {
         DevServer& server = DevServer::shared();
         server.reset();
         server.request("POST", "/__dev/game-shape", shape.dump());
+        if (guestId) platform.prefs.insert(QStringLiteral("vt.guest_id"), *guestId);
         prefs = await(Prefs::open());
         await(tokens->load());
         scope->overrideWith(prefsProvider, prefs);
@@ -69,9 +74,10 @@ struct App {
     TrainingPage* page() { return qobject_cast<TrainingPage*>(router().currentPage()); }
     const SessionUiState& game() { return scope->notifier(sessionControllerProvider).state(); }
     // Waits until the game answered the last action and the screen has heard of it (the
-    // page hears of a new state on the next turn, and judges keys by what it heard last).
+    // page hears of a new state on the next turn).
     bool settled() {
         const bool done = spinUntil([this] { return game().view && !game().busy; });
+        scope->flush();
         drainEvents();
         return done;
     }

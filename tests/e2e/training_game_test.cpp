@@ -19,7 +19,9 @@ using test::DevServer;
 using test::spinUntil;
 
 TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
-    App app({{"total_bars", 24}, {"warmup_bars", 60}, {"context_bars", 8}});
+    // The server draws the stretch from the guest: a random one now and then drew a bar
+    // locked at its limit, where the server rightly refuses the buy or the sale.
+    App app({{"total_bars", 24}, {"warmup_bars", 60}, {"context_bars", 8}}, QStringLiteral("e2e-keyboard-game-guest"));
     app.router().go(QStringLiteral("/training"));
     ASSERT_TRUE(spinUntil([&] { return app.page() && app.page()->content() == TrainingContent::prep; }));
     // Nothing is drawn until the player begins: the start button, by keyboard.
@@ -36,8 +38,11 @@ TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
 
     app.key(Qt::Key_2);  // half the account
     ASSERT_TRUE(spinUntil([&] { return app.scope->read(orderPctProvider) == 0.5; }));
+    const int ordersBefore = app.requests(base + "/order");
     app.key(Qt::Key_B);
     ASSERT_TRUE(app.settled());
+    // The key sent the order, and the server took it.
+    EXPECT_EQ(app.requests(base + "/order"), ordersBefore + 1);
     EXPECT_GT(app.game().view->qty, 0);
 
     app.key(Qt::Key_H);
@@ -56,6 +61,7 @@ TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
 
     app.key(Qt::Key_S);
     ASSERT_TRUE(app.settled());
+    EXPECT_EQ(app.requests(base + "/order"), orders + 1);
     EXPECT_LT(app.game().view->qty, held);
 
     // Five at a time to the end; the last step settles the game on its own.

@@ -1,5 +1,6 @@
 #include "features/training/ui/prep_view.h"
 
+#include "app/glossary.h"
 #include "design/button.h"
 #include "design/icons.h"
 #include "design/option_chip.h"
@@ -77,6 +78,18 @@ QWidget* guideColumn() {
         how->column()->addWidget(row);
     }
     col->addWidget(how);
+
+    auto* gloss = new Card(guide);
+    gloss->setObjectName(QStringLiteral("prep-guide-gloss"));
+    gloss->column()->addWidget(text(QStringLiteral("看不懂的词当场查"), VtTextStyle(15, 600), gloss));
+    gloss->column()->addWidget(text(QStringLiteral("双盲、一直拿着、尺子、量比、预热段 —— 图上和面板里的私有词都有解释，不用出去搜。"),
+                                    VtTextStyle(12, 400, VtColor::textMuted), gloss));
+    auto* open = new VtButton(QStringLiteral("打开名词解释"), VtButtonKind::text, gloss);
+    open->setObjectName(QStringLiteral("prep-gloss-open"));
+    open->setGlyph(icons::helpOutline);
+    QObject::connect(open, &QAbstractButton::clicked, open, [open] { showGlossarySheet(open); });
+    gloss->column()->addWidget(open, 0, Qt::AlignLeft);
+    col->addWidget(gloss);
     col->addStretch(1);
     return guide;
 }
