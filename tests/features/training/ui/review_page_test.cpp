@@ -74,6 +74,15 @@ struct PageEnv : ReviewEnv {
     ReviewPage* page = nullptr;
 };
 
+// The rows on show: a body built again leaves the old one hidden until it is deleted.
+template <class T>
+std::vector<T*> shown(QWidget* root) {
+    std::vector<T*> out;
+    for (T* w : root->findChildren<T*>())
+        if (w->isVisibleTo(root)) out.push_back(w);
+    return out;
+}
+
 QString noticeText(QWidget* window) {
     QWidget* n = currentVtNotice(window);
     return n ? textOf(n, QStringLiteral("vt-notice-text")) : QString();
@@ -229,14 +238,20 @@ TEST(ReviewPage, TripsAndGapsPointTheChartAtThemselvesOnlyOnThePage) {
     test::await(r->finish(id));
 
     ReviewPage* page = env.open(id);
-    ASSERT_TRUE(test::spinUntil([&] { return page->findChildren<ReviewTripRow*>().size() == 4; }));
+    ASSERT_TRUE(test::spinUntil([&] { return shown<ReviewTripRow>(page).size() == 4 && page->findChild<QWidget*>(QStringLiteral("review-info")); }));
+    test::drainEvents();
     const SessionReview review = *env.scope.read(reviewProvider(id)).value;
     ASSERT_EQ(review.trips.size(), 3u);
     ASSERT_EQ(review.openLots.size(), 1u);
     ASSERT_FALSE(review.gaps.empty());
     const auto hindsight = [&] { return env.scope.read(hindsightProvider(id)); };
 
-    auto* trip = page->findChild<ReviewTripRow*>(QStringLiteral("trip-%1").arg(review.trips[1].openI));
+    auto named = [&](const QString& name) -> ReviewTripRow* {
+        for (auto* row : shown<ReviewTripRow>(page))
+            if (row->objectName() == name) return row;
+        return nullptr;
+    };
+    auto* trip = named(QStringLiteral("trip-%1").arg(review.trips[1].openI));
     ASSERT_NE(trip, nullptr);
     QTest::mouseClick(trip, Qt::LeftButton);
     EXPECT_EQ(hindsight(), review.trips[1].openI);
@@ -244,13 +259,15 @@ TEST(ReviewPage, TripsAndGapsPointTheChartAtThemselvesOnlyOnThePage) {
     QTest::mouseClick(trip, Qt::LeftButton);  // the same trip again clears it
     EXPECT_EQ(hindsight(), std::nullopt);
     EXPECT_TRUE(test::spinUntil([&] { return !trip->selected(); }));
-    auto* lot = page->findChild<ReviewTripRow*>(QStringLiteral("open-lot-%1").arg(review.openLots[0].openI));
+    auto* lot = named(QStringLiteral("open-lot-%1").arg(review.openLots[0].openI));
     ASSERT_NE(lot, nullptr);
     EXPECT_FALSE(lot->tappable());
     QTest::mouseClick(lot, Qt::LeftButton);
     EXPECT_EQ(hindsight(), std::nullopt);
 
-    auto* gapRow = page->findChild<ReviewGapRow*>(QStringLiteral("gap-row-0"));
+    ReviewGapRow* gapRow = nullptr;
+    for (auto* row : shown<ReviewGapRow>(page))
+        if (row->objectName() == QStringLiteral("gap-row-0")) gapRow = row;
     ASSERT_NE(gapRow, nullptr);
     QTest::mouseClick(gapRow, Qt::LeftButton);
     EXPECT_EQ(env.scope.read(focusedGapProvider(id)), review.gaps[0]);
@@ -262,7 +279,7 @@ TEST(ReviewPage, TripsAndGapsPointTheChartAtThemselvesOnlyOnThePage) {
 
     // In the sheet the same rows are only read.
     ReviewBody sheetBody(env.scope, id, {});
-    ASSERT_TRUE(test::spinUntil([&] { return sheetBody.findChildren<ReviewTripRow*>().size() == 4; }));
+    ASSERT_TRUE(test::spinUntil([&] { return shown<ReviewTripRow>(&sheetBody).size() == 4; }));
     for (auto* row : sheetBody.findChildren<ReviewTripRow*>()) EXPECT_FALSE(row->tappable());
     for (auto* row : sheetBody.findChildren<ReviewGapRow*>()) EXPECT_FALSE(row->tappable());
     EXPECT_EQ(sheetBody.findChild<QWidget*>(QStringLiteral("trip-hint")), nullptr);
