@@ -18,6 +18,7 @@
 #include "features/training/state/training_providers.h"
 #include "design/flow_layout.h"
 #include "features/training/ui/parts/note_field.h"
+#include "features/training/ui/parts/review_chart.h"
 #include "features/training/ui/parts/review_sheet.h"
 
 #include <QHBoxLayout>
@@ -282,7 +283,8 @@ void ReviewPage::refresh() {
         auto* col = new QVBoxLayout(column);
         col->setContentsMargins(0, 16, 0, 0);
         col->setSpacing(0);
-        body_ = new ReviewBody(*scope_, session_, ReviewBody::Options{QMargins(), nullptr, true, true}, column);
+        auto* chart = new ReviewChart(*scope_, session_, column);
+        body_ = new ReviewBody(*scope_, session_, ReviewBody::Options{QMargins(), chart, true, true}, column);
         col->addWidget(body_);
         col->addWidget(new NoteBlock(*scope_, session_, column));
         col->addWidget(new ReviewExits(*scope_, session_, lesson_, column));
