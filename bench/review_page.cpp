@@ -16,10 +16,12 @@
 #include "features/training/state/review_providers.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
+#include "features/training/ui/parts/review_chart.h"
 #include "features/training/ui/parts/review_gaps.h"
 #include "features/training/ui/parts/review_sheet.h"
 #include "features/training/ui/parts/review_trips.h"
 #include "features/training/ui/review_page.h"
+#include "kline/chart/candle_chart.h"
 #include "services/storage_providers.h"
 #include "state/state.h"
 
@@ -192,6 +194,37 @@ void BM_OpenReviewPage(benchmark::State& st) {
     st.counters["blocks"] = blocks;
 }
 BENCHMARK(BM_OpenReviewPage)->Unit(benchmark::kMillisecond);
+
+// Arg 0: a trip (its open bar frames the chart); arg 1: a gap (one more dashed span).
+// Each tap alternates between picking and clearing, as the rows toggle.
+void BM_TapTripOrGap(benchmark::State& st) {
+    const bool gap = st.range(0) == 1;
+    Window w;
+    auto scope = std::make_unique<vt::state::Scope>();
+    auto page = openPage(*scope, w, gameReply(), reviewReply());
+    w.top.show();
+    auto* chart = page->findChild<vt::ReviewChart*>();
+    if (!chart) {
+        st.SkipWithError("no chart");
+        return;
+    }
+    QImage img(chart->chartView()->size(), QImage::Format_ARGB32_Premultiplied);
+    const vt::SessionReview review = *scope->read(vt::reviewProvider(kId)).value;
+    const int before = chart->loads();
+    for (auto _ : st) {
+        if (gap)
+            scope->notifier(vt::focusedGapProvider(kId)).toggle(review.gaps[2]);
+        else
+            scope->notifier(vt::hindsightProvider(kId)).toggle(review.trips[20].openI);
+        scope->flush();
+        chart->chartView()->render(&img);
+        benchmark::DoNotOptimize(img.bits());
+    }
+    st.counters["loads"] = chart->loads() - before;
+    page.reset();
+    scope.reset();
+}
+BENCHMARK(BM_TapTripOrGap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -99,10 +99,13 @@ void VtText::restyle() {
 
 VtText::Laid VtText::layoutText(double width) const {
     const QFont f = keptFont();
-    if (kept_.laid && kept_.width == width) return *kept_.laid;
-    kept_.width = width;
-    kept_.laid = vtLayText(text_, f, width, wrap_, maxLines_);
-    return *kept_.laid;
+    for (int i = 0; i < 2; ++i)
+        if (kept_.laid[i] && kept_.width[i] == width) return *kept_.laid[i];
+    const int at = kept_.next;
+    kept_.next = 1 - at;
+    kept_.width[at] = width;
+    kept_.laid[at] = vtLayText(text_, f, width, wrap_, maxLines_);
+    return *kept_.laid[at];
 }
 
 VtLaidText vtLayText(const QString& text, const QFont& f, double width, bool wrap, int maxLines) {

@@ -93,12 +93,14 @@ private:
     // The current font; what was kept for another font is dropped.
     QFont keptFont() const;
 
-    // The last layout and size hint, kept while the text, its settings and the font stay:
-    // a layout pass asks for them again and again.
+    // The layouts at the last two widths and the size hint, kept while the text, its
+    // settings and the font stay: a layout pass asks for them again and again, at the
+    // text's own width and at a neighbour of it.
     struct Kept {
         QFont font;
-        double width = -1;
-        std::optional<Laid> laid;
+        double width[2] = {-1, -1};
+        std::optional<Laid> laid[2];
+        int next = 0;
         std::optional<QSize> hint;
     };
     mutable Kept kept_;
