@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtdev {
@@ -97,6 +98,14 @@ public:
 private:
     bool process_and_close_socket(socket_t sock) override;
 };
+
+// Request bodies nest no deeper than this: copying or printing a parsed value recurses.
+inline constexpr int kMaxBodyDepth = 64;
+// False when lists and objects in `text` nest deeper than `limit` (brackets in strings do not count).
+bool nestsWithin(std::string_view text, int limit = kMaxBodyDepth);
+
+// The request path for a log line: login tickets (32 hex digits) are cut out.
+std::string loggablePath(const std::string& path);
 
 // Body helpers for handlers.
 std::optional<std::string> optString(const json& body, const char* key);
