@@ -199,9 +199,10 @@ void VtChartController::setTailBars(int n) {
 
 // ---- data -------------------------------------------------------------------------
 
-void VtChartController::reset(const std::vector<KlineBar>& bars) {
+void VtChartController::reset(const std::vector<KlineBar>& bars, bool keepDrawings) {
     selectBar(std::nullopt);
     source_->reset(bars);
+    if (keepDrawings) remapDrawings();
     if (!lastFit || lastFit->volume != fit().volume) applyVisibility();
     positionMarks = VtPositionMarks{};
     tailBars = 0;
@@ -209,7 +210,7 @@ void VtChartController::reset(const std::vector<KlineBar>& bars) {
     clearDrill();
     applyMarks();
     applyChrome();
-    clearRefLines();
+    if (!keepDrawings) clearRefLines();
     if (!chart) return;
     rescaleAll(*chart, true);
     Chart* captured = chart.get();

@@ -56,11 +56,11 @@ ReviewChartContent reviewChartContent(const SessionView& view, const SessionRevi
     return c;
 }
 
-void loadReviewChart(VtChartController& controller, const ReviewChartContent& c) {
+void loadReviewChart(VtChartController& controller, const ReviewChartContent& c, bool keepDrawings) {
     controller.setExtraMetric(c.extraMetric);
     controller.setPeriods(c.periods);
     controller.setWarmup(c.warmup);
-    controller.reset(c.bars);
+    controller.reset(c.bars, keepDrawings);
     controller.setTailBars(c.tailBars);
     if (!c.strategyMarks.empty()) controller.setStrategyMarks(c.strategyMarks);
     controller.fitAll();

@@ -37,9 +37,10 @@ ReviewChartContent reviewChartContent(const SessionView& view, const SessionRevi
                                       const std::optional<ReviewGap>& gap, const std::vector<VtStrategyMark>& strategyMarks,
                                       std::optional<int> frameBar);
 
-// Puts the content into the controller: a reset (which the controller's drawings do not
-// survive unless the caller keeps them), then the marks.
-void loadReviewChart(VtChartController& controller, const ReviewChartContent& content);
+// Puts the content into the controller: a reset, then the marks. The player's drawings
+// survive only with `keepDrawings` (the same game shown in another span or with another
+// mark).
+void loadReviewChart(VtChartController& controller, const ReviewChartContent& content, bool keepDrawings = false);
 
 // The height of the chart block: the chart, its legend, indicator bar and gaps, and the
 // banner while a frame bar is set.

@@ -1,6 +1,7 @@
 // The review page's chart against the local training server: it loads once, and again
 // only when what it shows changes; a picked trip frames it and a picked gap is marked;
-// the readout stays on the frame's end; failures.
+// the player's drawings stay through those reloads; the readout stays on the frame's end;
+// failures.
 
 #include "design/async_view.h"
 #include "design/text.h"
@@ -125,6 +126,42 @@ TEST(ReviewChart, APickedTripFramesTheChartUntilTheBannerClearsIt) {
     EXPECT_FALSE(banner->isVisibleTo(chart));
     EXPECT_EQ(chart->controller().revealedCount(),
               int(env.scope.read(reviewSessionProvider(id)).value->bars.size() + review.tailBars.size()));
+}
+
+// The x of every point of the player's drawings, in the order they were drawn.
+std::vector<double> drawnRows(const VtChartController& c) {
+    std::vector<double> xs;
+    for (const auto& m : c.chart->panes().front()->graph(QStringLiteral("draw"))->markers)
+        for (const ChartCoord& p : m->coords) xs.push_back(p.x);
+    return xs;
+}
+
+TEST(ReviewChart, DrawingsOutliveAPickedTripOrGap) {
+    ChartEnv env;
+    const QString id = tradedGame(env);
+    ReviewChart* chart = env.open(id);
+    ASSERT_TRUE(test::spinUntil([&] { return env.settled(id) && chart->controller().chart; }));
+    const SessionReview review = *env.scope.read(reviewProvider(id)).value;
+    VtChartController& c = chart->controller();
+    c.addTrendLine();
+    c.addRefLine(c.source().barAtRow(c.revealedRows() - 1)->close);
+    ASSERT_EQ(c.refLineCount(), 2);
+    const std::vector<double> drawn = drawnRows(c);
+
+    // Framed at a trip the line ends on the frame's last row; unframed it is back where it was.
+    const int loads = chart->loads();
+    env.scope.notifier(hindsightProvider(id)).toggle(review.trips.at(0).openI);
+    ASSERT_TRUE(test::spinUntil([&] { return chart->loads() == loads + 1; }));
+    EXPECT_EQ(c.refLineCount(), 2);
+    for (double x : drawnRows(c)) EXPECT_LT(x, c.revealedRows());
+    env.scope.notifier(hindsightProvider(id)).clear();
+    ASSERT_TRUE(test::spinUntil([&] { return chart->loads() == loads + 2; }));
+    EXPECT_EQ(drawnRows(c), drawn);
+
+    ASSERT_FALSE(review.gaps.empty());
+    env.scope.notifier(focusedGapProvider(id)).toggle(review.gaps.front());
+    ASSERT_TRUE(test::spinUntil([&] { return chart->loads() == loads + 3; }));
+    EXPECT_EQ(drawnRows(c), drawn);
 }
 
 TEST(ReviewChart, TheReadoutStaysOnTheFrameEndInEveryPeriod) {

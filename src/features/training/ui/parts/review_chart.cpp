@@ -242,7 +242,8 @@ void ReviewChart::refresh() {
 void ReviewChart::load(ReviewChartContent content) {
     // Only what is shown counts: the same game and review arriving again reload nothing.
     if (loaded_ == content) return;
-    loadReviewChart(*controller_, content);
+    // A picked trip or gap reloads the same game: what the player drew on it stays.
+    loadReviewChart(*controller_, content, loaded_ && loaded_->sessionId == content.sessionId);
     loaded_ = std::move(content);
     ++loads_;
     pinnedRow_.reset();
