@@ -10,6 +10,7 @@
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/review_chart.h"
 #include "kline/chart/chart_controller.h"
+#include "kline/chart/chart_ids.h"
 #include "kline/chart/reveal_source.h"
 
 #include "features/training/ui/review_fixture.h"
@@ -131,7 +132,7 @@ TEST(ReviewChart, APickedTripFramesTheChartUntilTheBannerClearsIt) {
 // The x of every point of the player's drawings, in the order they were drawn.
 std::vector<double> drawnRows(const VtChartController& c) {
     std::vector<double> xs;
-    for (const auto& m : c.chart->panes().front()->graph(QStringLiteral("draw"))->markers)
+    for (const auto& m : c.chart()->panes().front()->graph(vtid::kDraw)->markers)
         for (const ChartCoord& p : m->coords) xs.push_back(p.x);
     return xs;
 }
@@ -140,7 +141,7 @@ TEST(ReviewChart, DrawingsOutliveAPickedTripOrGap) {
     ChartEnv env;
     const QString id = tradedGame(env);
     ReviewChart* chart = env.open(id);
-    ASSERT_TRUE(test::spinUntil([&] { return env.settled(id) && chart->controller().chart; }));
+    ASSERT_TRUE(test::spinUntil([&] { return env.settled(id) && chart->controller().chart(); }));
     const SessionReview review = *env.scope.read(reviewProvider(id)).value;
     VtChartController& c = chart->controller();
     c.addTrendLine();
@@ -174,24 +175,24 @@ TEST(ReviewChart, TheReadoutStaysOnTheFrameEndInEveryPeriod) {
     const auto barAt = [&](std::optional<int> row) { return row ? c.source().barAtRow(*row) : nullptr; };
 
     // Day: the last played bar, not the last bar after the settlement.
-    ASSERT_NE(barAt(c.hoverRow), nullptr);
-    EXPECT_EQ(barAt(c.hoverRow)->index, game.bars.back().index);
-    EXPECT_EQ(chart->pinnedRow(), c.hoverRow);
+    ASSERT_NE(barAt(c.hoverRow()), nullptr);
+    EXPECT_EQ(barAt(c.hoverRow())->index, game.bars.back().index);
+    EXPECT_EQ(chart->pinnedRow(), c.hoverRow());
 
     // The pointer elsewhere keeps the readout there; once it leaves, the pin returns.
     c.setHoverRow(3);
-    EXPECT_EQ(c.hoverRow, 3);
+    EXPECT_EQ(c.hoverRow(), 3);
     c.setHoverRow(std::nullopt);
-    EXPECT_EQ(barAt(c.hoverRow)->index, game.bars.back().index);
+    EXPECT_EQ(barAt(c.hoverRow())->index, game.bars.back().index);
 
     // Week: the week that holds the settlement bar.
     test::await(env.scope.notifier(indicatorPrefsProvider).setPeriod(VtPeriod::week));
     ASSERT_TRUE(test::spinUntil([&] { return c.period() == VtPeriod::week; }));
     c.setHoverRow(std::nullopt);
-    const KlineBar* week = barAt(c.hoverRow);
+    const KlineBar* week = barAt(c.hoverRow());
     ASSERT_NE(week, nullptr);
     EXPECT_GE(week->index, game.bars.back().index);
-    const auto span = c.source().spanOfRow(*c.hoverRow);
+    const auto span = c.source().spanOfRow(*c.hoverRow());
     ASSERT_TRUE(span.has_value());
     test::await(env.scope.notifier(indicatorPrefsProvider).setPeriod(VtPeriod::day));
 }

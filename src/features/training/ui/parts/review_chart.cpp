@@ -152,7 +152,7 @@ ReviewChart::ReviewChart(state::Scope& scope, QString sessionId, QWidget* parent
     notes_->hide();
     col->addWidget(notes_);
 
-    pin_ = std::make_unique<ListenerHandle>(controller_->dataChanges(), [this] { pinReadoutRow(); });
+    pin_ = std::make_unique<ListenerHandle>(controller_->dataChanges().listen([this] { pinReadoutRow(); }));
     prefs_ = scope_.watch(indicatorPrefsProvider, [this] { applyPrefs(); });
     game_ = scope_.watch(reviewSessionProvider(id_), [this] { refresh(); });
     review_ = scope_.watch(reviewProvider(id_), [this] { refresh(); });
@@ -253,7 +253,7 @@ void ReviewChart::load(ReviewChartContent content) {
 
 void ReviewChart::applyPrefs() {
     if (!loaded_) return;
-    pushPrefsToChart(scope_, *controller_, controller_->periods);
+    pushPrefsToChart(scope_, *controller_, controller_->settings().periods);
     const bool levels = scope_.read(indicatorPrefsProvider).showStrategyLevels;
     controller_->setStrategyMarks(levels ? loaded_->strategyMarks : std::vector<VtStrategyMark>{});
 }
@@ -278,7 +278,7 @@ void ReviewChart::pinReadoutRow() {
     const auto row = frameEndRow();
     if (!row) return;
     // The player is pointing at another row: the readout follows the pointer.
-    const auto hovered = controller_->hoverRow;
+    const auto hovered = controller_->hoverRow();
     if (hovered && hovered != pinnedRow_) return;
     pinnedRow_ = row;
     if (hovered != row) controller_->setHoverRow(row);
