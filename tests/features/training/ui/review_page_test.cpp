@@ -285,6 +285,30 @@ TEST(ReviewPage, TripsAndGapsPointTheChartAtThemselvesOnlyOnThePage) {
     EXPECT_EQ(sheetBody.findChild<QWidget*>(QStringLiteral("trip-hint")), nullptr);
 }
 
+TEST(ReviewPage, TheTopBarIsOneRowFrom600AndPutsTheChipsUnderTheTitleBelow) {
+    PageEnv env;
+    const SessionView game = env.finishedGame();
+    env.window.resize(700, 700);
+    env.window.show();
+    env.open(game.sessionId);
+    ASSERT_TRUE(test::spinUntil([&] { return env.find<QWidget>(QStringLiteral("review-info")) != nullptr; }));
+    for (int width : {600, 599, 600}) {
+        env.window.resize(width, 700);
+        test::drainEvents();
+        auto* info = env.find<QWidget>(QStringLiteral("review-info"));
+        auto* title = env.find<QWidget>(QStringLiteral("review-title"));
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(title, nullptr);
+        auto* line = env.find<QWidget>(QStringLiteral("review-topbar-chips"));
+        EXPECT_EQ(line != nullptr, width < 600) << width;
+        // One row: the chip beside the title; else on the line under it.
+        const QPoint infoAt = info->mapTo(&env.window, QPoint(0, 0));
+        const QPoint titleAt = title->mapTo(&env.window, QPoint(0, 0));
+        EXPECT_EQ(infoAt.y() > titleAt.y() + title->height() / 2, width < 600) << width;
+        EXPECT_LE(infoAt.x() + info->width(), width) << width;
+    }
+}
+
 TEST(ReviewGapRow, OneLineWhenTheThreeTextsFitElseRangeAndImpactOverThePresence) {
     QWidget window;
     window.resize(1000, 600);
