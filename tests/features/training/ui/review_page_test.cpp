@@ -1,12 +1,13 @@
 // The review page against the local training server: its exits (the replay lands on the
-// new game, a failed one stays), dead links, and the trips and gaps that point the page's
-// chart at themselves.
+// new game, a failed one stays, the way back to the lesson), dead links, the top bar's two
+// forms, and the trips and gaps that point the page's chart at themselves.
 
 #include "app/router/router.h"
 #include "design/async_view.h"
 #include "design/notice.h"
 #include "design/text.h"
 #include "features/training/state/review_providers.h"
+#include "features/training/state/session_lesson_memory.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/review_gaps.h"
 #include "features/training/ui/parts/review_sheet.h"
@@ -66,7 +67,8 @@ struct PageEnv : ReviewEnv {
     VtRouter router{{{QStringLiteral("/"), blank},
                      {QStringLiteral("/training"), blank},
                      {QStringLiteral("/history"), blank},
-                     {QStringLiteral("/review"), blank}},
+                     {QStringLiteral("/review"), blank},
+                     {QStringLiteral("/learn/:key"), blank}},
                     blank,
                     [](const QString&) { return std::optional<QString>(); },
                     QStringLiteral("/review")};
@@ -283,6 +285,32 @@ TEST(ReviewPage, TripsAndGapsPointTheChartAtThemselvesOnlyOnThePage) {
     for (auto* row : sheetBody.findChildren<ReviewTripRow*>()) EXPECT_FALSE(row->tappable());
     for (auto* row : sheetBody.findChildren<ReviewGapRow*>()) EXPECT_FALSE(row->tappable());
     EXPECT_EQ(sheetBody.findChild<QWidget*>(QStringLiteral("trip-hint")), nullptr);
+}
+
+// The lesson a game came from leads back to it, remembered or named by the location.
+TEST(ReviewPage, TheExitsLeadBackToTheLessonTheGameCameFrom) {
+    PageEnv env;
+    const SessionView remembered = env.finishedGame();
+    const SessionView named = env.finishedGame();
+    test::await(env.scope.read(sessionLessonMemoryProvider).remember(remembered.sessionId, QStringLiteral("trend")));
+    const struct {
+        QString session;
+        std::optional<QString> lesson;
+    } cases[] = {{remembered.sessionId, std::nullopt}, {named.sessionId, QStringLiteral("trend")}};
+    for (const auto& c : cases) {
+        delete env.page;
+        env.page = new ReviewPage(c.session, c.lesson, &env.scope);
+        env.layout->addWidget(env.page);
+        QAbstractButton* link = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            link = env.find(QStringLiteral("review-learn"));
+            return link && link->text().startsWith(QStringLiteral("回到"));
+        })) << c.session.toStdString();
+        EXPECT_EQ(link->text(), QStringLiteral("回到第 3 课「趋势与均线」"));
+        link->click();
+        EXPECT_EQ(env.router.location(), QStringLiteral("/learn/trend"));
+        env.router.go(QStringLiteral("/review"));
+    }
 }
 
 TEST(ReviewPage, TheTopBarIsOneRowFrom600AndPutsTheChipsUnderTheTitleBelow) {
