@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -21,9 +23,31 @@ struct VtLaidText {
     double height = 0;
     bool elided = false;
 };
-VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines);
+
+// What one text keeps between layouts at different widths: its paragraphs shaped once,
+// and their widths on one line (at that width or more a paragraph needs no breaking).
+class VtTextShaping {
+public:
+    // For this text and font; anything kept for another is dropped.
+    void use(const QString& text, const QFont& font);
+    double naturalWidth(int paragraph) const { return natural_[static_cast<std::size_t>(paragraph)]; }
+    QTextLayout& shaped(int paragraph);
+
+private:
+    QString text_;
+    QFont font_;
+    QStringList paragraphs_;
+    std::vector<double> natural_;
+    std::vector<std::shared_ptr<QTextLayout>> shaped_;
+};
+
+// `lineHeight`: the height of one line; 0 or less: the font's own line spacing.
+// `shaping`: kept by the caller across calls for the same text, or none.
+VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines,
+                     double lineHeight = 0, VtTextShaping* shaping = nullptr);
 // Draws laid lines down from the top of `box`, each aligned in its width by `h`.
-void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h);
+void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h,
+                    double lineHeight = 0);
 
 // A text that its owner paints (no widget of its own), laid out like VtText, in the
 // current text scale; the last layout is kept while the width and font stay.
@@ -55,8 +79,8 @@ private:
     mutable double width_ = -1;
     mutable VtLaidText laid_;
     mutable double natural_ = -1;
-    // The text shaped once in the current font; another width only breaks its lines again.
-    mutable std::shared_ptr<QTextLayout> shaped_;
+    // Shaped once; another width only breaks the lines again.
+    mutable VtTextShaping shaping_;
 };
 
 class VtText : public QWidget {
@@ -72,6 +96,9 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     void setWordWrap(bool wrap);
+    // On one line (no wrapping): a text wider than the view is drawn smaller to fit
+    // instead of being cut.
+    void setScaleDown(bool scaleDown);
     void setAlignment(Qt::Alignment a);
     // The text is cut to the lines that are drawn (as far as the layout goes).
     bool isElided(int width) const;
@@ -88,20 +115,21 @@ private:
     using Laid = VtLaidText;
     Laid layoutText(double width) const;
     QFont currentFont() const;
+    double lineHeight(const QFont& f) const;
     void restyle();
     void forgetLayout() const;
     // The current font; what was kept for another font is dropped.
     QFont keptFont() const;
 
-    // The layouts at the last two widths and the size hint, kept while the text, its
-    // settings and the font stay: a layout pass asks for them again and again, at the
-    // text's own width and at a neighbour of it.
+    // The last layout and size hint, kept while the text, its settings and the font stay:
+    // a layout pass asks for them again and again.
     struct Kept {
         QFont font;
-        double width[2] = {-1, -1};
-        std::optional<Laid> laid[2];
-        int next = 0;
+        // A layout pass asks at a few widths in turn (hints, the space given, with and
+        // without a scroll bar): the last few layouts are kept, oldest first.
+        std::vector<std::pair<double, Laid>> laid;
         std::optional<QSize> hint;
+        VtTextShaping shaping;
     };
     mutable Kept kept_;
 
@@ -109,6 +137,7 @@ private:
     VtTextStyle style_;
     int maxLines_ = 0;
     bool wrap_ = true;
+    bool scaleDown_ = false;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
 };
 

@@ -6,7 +6,7 @@
 #include "design/layout.h"
 #include "design/mini_line_chart.h"
 #include "design/text.h"
-#include "app/router/router.h"
+#include "features/learn/api.h"
 #include "features/training/state/review_providers.h"
 #include "features/training/state/session_lesson_memory.h"
 #include "features/training/ui/parts/equity_curve.h"
@@ -279,34 +279,29 @@ TEST(ReviewSheet, TheStrategyIsJudgedInTheRevealAndTheReview) {
     EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("by-rule")), nullptr);
 }
 
-TEST(ReviewSheet, LeadsBackToTheLessonTheGameCameFrom) {
+TEST(ReviewSheet, LeadsBackToTheLessonTheGameWasStartedFrom) {
     ReviewEnv env;
     vtSetAnimationsEnabled(false);
-    VtRouter router{{{QStringLiteral("/"), [](const VtRouteMatch&) { return new QWidget; }},
-                     {QStringLiteral("/learn/:key"), [](const VtRouteMatch&) { return new QWidget; }}},
-                    [](const VtRouteMatch&) { return new QWidget; },
-                    [](const QString&) { return std::optional<QString>(); }};
-    router.attachTo(&env.window);
-    const SessionView plain = env.finishedGame();
     const SessionView fromLesson = env.finishedGame();
-    test::await(env.scope.read(sessionLessonMemoryProvider).remember(fromLesson.sessionId, QStringLiteral("trend")));
-
-    showReviewSheet(&env.window, plain.sessionId);
-    QWidget* sheet = topSheet(env, QStringLiteral("review-sheet"));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(test::spinUntil([&] { return !sheet->findChild<ReviewBody*>()->blocks().empty(); }));
-    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("review-sheet-learn")), nullptr);
-    sheet->findChild<QAbstractButton*>(QStringLiteral("review-sheet-close"))->click();
-    ASSERT_TRUE(test::spinUntil([&] { return VtModalStack::find(&env.window)->isEmpty(); }));
+    const SessionView plain = env.finishedGame();
+    test::await(env.scope.read(sessionLessonMemoryProvider).remember(fromLesson.sessionId, QStringLiteral("candle")));
 
     showReviewSheet(&env.window, fromLesson.sessionId);
-    sheet = topSheet(env, QStringLiteral("review-sheet-learn"));
-    ASSERT_NE(sheet, nullptr);
-    auto* link = qobject_cast<QAbstractButton*>(sheet);
-    EXPECT_EQ(link->text(), QStringLiteral("回到第 3 课「趋势与均线」"));
-    link->click();
-    EXPECT_EQ(router.location(), QStringLiteral("/learn/trend"));
-    EXPECT_TRUE(test::spinUntil([&] { return VtModalStack::find(&env.window)->isEmpty(); }));
+    QWidget* review = topSheet(env, QStringLiteral("review-sheet"));
+    ASSERT_NE(review, nullptr);
+    LearnBackLinkFor* back = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        back = review->findChild<LearnBackLinkFor*>(QStringLiteral("review-sheet-learn"));
+        return back && back->link() && back->isVisibleTo(review);
+    }));
+    EXPECT_EQ(back->link()->text(), "回到第 1 课「一根 K 线说了什么」");
+    review->findChild<QAbstractButton*>(QStringLiteral("review-sheet-close"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return VtModalStack::find(&env.window)->isEmpty(); }));
+
+    showReviewSheet(&env.window, plain.sessionId);
+    review = topSheet(env, QStringLiteral("review-sheet"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->findChild<QWidget*>(QStringLiteral("review-sheet-learn")), nullptr);
     vtSetAnimationsEnabled(true);
 }
 

@@ -6,6 +6,7 @@
 #include "core/links/links.h"
 #include "core/net/failure_policy.h"
 #include "design/button.h"
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/modal.h"
@@ -15,6 +16,7 @@
 #include "design/text.h"
 #include "features/auth/api.h"
 #include "features/home/model/achievement_icon.h"
+#include "features/learn/api.h"
 #include "features/strategy/api.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_week.h"
@@ -22,7 +24,6 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/parts/note_field.h"
 #include "features/training/ui/parts/pattern_verdict_line.h"
 #include "features/training/ui/parts/rule_trade_line.h"
@@ -552,7 +553,7 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
     noteField_ = note;
 }
 
-RevealFooter::RevealFooter(state::Scope& scope, SessionView view, QWidget* parent)
+RevealFooter::RevealFooter(state::Scope& scope, SessionView view, std::optional<QString> lesson, QWidget* parent)
     : QWidget(parent), scope_(scope), view_(std::move(view)) {
     setObjectName(QStringLiteral("reveal-footer"));
     auto* col = new QVBoxLayout(this);
@@ -571,6 +572,15 @@ RevealFooter::RevealFooter(state::Scope& scope, SessionView view, QWidget* paren
     });
     col->addSpacing(12);
     col->addWidget(again);
+    if (lesson && !lesson->isEmpty()) {
+        // Back to the lesson the game came from, once the course knows it.
+        auto* back = new LearnBackLinkFor(scope_, *lesson, QStringLiteral("reveal-learn"), [this] {
+            if (auto* route = VtModalRoute::of(this)) route->close();
+        }, this);
+        // The gap goes with the link.
+        back->layout()->setContentsMargins(0, 4, 0, 0);
+        col->addWidget(back);
+    }
     col->addSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -641,12 +651,11 @@ QCoro::Task<> RevealFooter::replay() {
 }
 
 QCoro::Task<> showRevealSheet(QWidget* context, SessionView view, std::optional<QString> lesson) {
-    (void)lesson;  // no course holder yet to find the lesson in
     state::Scope* scope = vtScopeOf(context);
     if (!scope) co_return;
     // Built before the wait: a converted temporary inside co_await is freed twice by this compiler.
-    std::function<QWidget*()> build = [scope, view] {
-        auto* sheet = new VtSheet(new RevealBody(*scope, view), new RevealFooter(*scope, view), 0.86);
+    std::function<QWidget*()> build = [scope, view, lesson] {
+        auto* sheet = new VtSheet(new RevealBody(*scope, view), new RevealFooter(*scope, view, lesson), 0.86);
         sheet->setObjectName(QStringLiteral("reveal-sheet"));
         return sheet;
     };

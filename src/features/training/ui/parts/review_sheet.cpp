@@ -47,43 +47,6 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), vtPalette(this).border); }
 };
 
-// Back to the lesson the game was started from, once the course has it.
-class SheetLessonLink final : public QWidget {
-public:
-    SheetLessonLink(state::Scope& scope, const QString& sessionId, QWidget* parent) : QWidget(parent), scope_(scope) {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 0, 0, 0);
-        key_ = scope_.read(sessionLessonMemoryProvider).lessonOf(sessionId);
-        if (key_) watch_ = scope_.watch(learnCourseProvider, [this] { refresh(); });
-        refresh();
-    }
-
-private:
-    void refresh() {
-        std::optional<LearnLessonItem> lesson;
-        if (key_) {
-            const auto course = scope_.read(learnCourseProvider);
-            if (course.value) lesson = course.value->lessonByKey(key_);
-        }
-        if (lesson == shown_ && built_) return;
-        built_ = true;
-        shown_ = lesson;
-        vtClearLayout(layout());
-        if (!lesson) return;
-        auto* link = new LearnBackLink(*lesson, [this] {
-            if (auto* route = VtModalRoute::of(this)) route->close();
-        }, this);
-        link->setObjectName(QStringLiteral("review-sheet-learn"));
-        layout()->addWidget(link);
-    }
-
-    state::Scope& scope_;
-    std::optional<QString> key_;
-    std::optional<LearnLessonItem> shown_;
-    bool built_ = false;
-    state::Watch watch_;
-};
-
 QWidget* noteRecall(const QString& note, QWidget* parent) {
     auto* box = new VtBox(VtColor::surfaceHigh, VtColor::border, VtBox::Corners::small, parent);
     box->setObjectName(QStringLiteral("review-note-recall"));
@@ -290,7 +253,12 @@ QCoro::Task<> showReviewSheet(QWidget* context, QString sessionId) {
         auto* footer = new QWidget;
         auto* fl = new QVBoxLayout(footer);
         fl->setContentsMargins(0, 8, 0, 0);
-        fl->addWidget(new SheetLessonLink(*scope, sessionId, footer));
+        // Back to the lesson this game was started from, when one is remembered.
+        if (const auto lesson = scope->read(sessionLessonMemoryProvider).lessonOf(sessionId)) {
+            fl->addWidget(new LearnBackLinkFor(*scope, *lesson, QStringLiteral("review-sheet-learn"), [close] {
+                if (auto* route = VtModalRoute::of(close)) route->close();
+            }, footer));
+        }
         fl->addWidget(close);
         auto* sheet = new VtSheet(body, footer, 0.86, std::nullopt, QMargins(0, 0, 0, 0));
         sheet->setObjectName(QStringLiteral("review-sheet"));
