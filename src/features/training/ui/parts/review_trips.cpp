@@ -143,8 +143,8 @@ private:
 struct ReviewTripRow::Laid {
     int width = -1;
     double scale = 0;
-    // The pieces, made once: side, title, sub, entry note, exit note, pnl, pnl percent.
-    std::vector<VtTextBlock> pieces;
+    // The texts, made once: side, title, sub, entry note, exit note, pnl, pnl percent.
+    std::vector<VtTextBlock> texts;
     std::vector<Spot> spots;
     QRectF pill;
     int height = 0;
@@ -184,7 +184,7 @@ const ReviewTripRow::Laid& ReviewTripRow::laid(int width) const {
         laid_ = std::make_shared<Laid>();
         const VtColor role = resultRole(content_.pnl);
         auto add = [&](const QString& text, const VtTextStyle& style, bool wrap = true) {
-            laid_->pieces.emplace_back(text, style, 0, wrap);
+            laid_->texts.emplace_back(text, style, 0, wrap);
         };
         add(content_.side, small(VtColor::textMuted), false);
         add(content_.title, small().withTabular());
@@ -198,14 +198,14 @@ const ReviewTripRow::Laid& ReviewTripRow::laid(int width) const {
     l.width = width;
     l.scale = scale;
     l.spots.clear();
-    const auto& piece = [&](int i) -> const VtTextBlock& { return l.pieces[std::size_t(i)]; };
+    const auto& textAt = [&](int i) -> const VtTextBlock& { return l.texts[std::size_t(i)]; };
     constexpr double padX = 12, padY = 10, gap = 10;
     // Left the side word on its pill, right the result, the lines between them.
-    const VtTextBlock& side = piece(0);
+    const VtTextBlock& side = textAt(0);
     l.pill = QRectF(padX, padY, side.naturalWidth() + 12, side.height(side.naturalWidth()) + 2);
     l.spots.push_back({&side, l.pill.topLeft() + QPointF(6, 1), side.naturalWidth()});
-    const VtTextBlock& pnl = piece(5);
-    const VtTextBlock& pct = piece(6);
+    const VtTextBlock& pnl = textAt(5);
+    const VtTextBlock& pct = textAt(6);
     const double resultW = std::max(pnl.naturalWidth(), pct.naturalWidth());
     const double pnlH = pnl.height(pnl.naturalWidth());
     l.spots.push_back({&pnl, QPointF(width - padX - pnl.naturalWidth(), padY), pnl.naturalWidth()});
@@ -215,7 +215,7 @@ const ReviewTripRow::Laid& ReviewTripRow::laid(int width) const {
     const double colW = std::max(40.0, width - padX - resultW - gap - colX);
     double y = padY;
     for (int i = 1; i <= 4; ++i) {
-        const VtTextBlock& t = piece(i);
+        const VtTextBlock& t = textAt(i);
         if (i >= 3 && t.text().isEmpty()) continue;
         if (y > padY) y += 2;
         l.spots.push_back({&t, QPointF(colX, y), colW});
