@@ -3,6 +3,7 @@
 // shared ApiClient and its reply read into a model. No state, no cache.
 
 #include "features/training/model/train_filters.h"
+#include "features/training/model/wire_words.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -32,6 +33,7 @@ struct TrainMode;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
+struct TrainReport;
 struct TrainSuggestion;
 struct TrainWeek;
 struct StrategyBlocks;
@@ -61,7 +63,7 @@ struct OpenOptions {
 };
 
 struct OrderRequest {
-    QString side;  // "buy", "sell", "short" or "cover"
+    TradeSide side = TradeSide::buy;
     std::optional<int> qty;
     std::optional<double> pct;  // a fraction of the base
     std::optional<QString> reason;
@@ -123,6 +125,7 @@ public:
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
     QCoro::Task<TrainProfile> profile() const;
+    QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;

@@ -39,9 +39,9 @@ QString tradedGame(ReviewEnv& env) {
     const QString id = test::await(r->open(QStringLiteral("blind_a"), false, options)).sessionId;
     for (int i = 0; i < 2; ++i) {
         test::await(r->step(id, 3));
-        test::await(r->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt}));
+        test::await(r->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt}));
         test::await(r->step(id, 4));
-        test::await(r->order(id, OrderRequest{QStringLiteral("sell"), std::nullopt, 1.0, std::nullopt}));
+        test::await(r->order(id, OrderRequest{TradeSide::sell, std::nullopt, 1.0, std::nullopt}));
     }
     test::await(r->step(id, 2));
     test::await(r->finish(id));

@@ -231,11 +231,11 @@ TEST(ReviewPage, TripsAndGapsPointTheChartAtThemselvesOnlyOnThePage) {
     const QString id = test::await(r->open(QStringLiteral("blind_a"), false, options)).sessionId;
     for (int i = 0; i < 3; ++i) {
         test::await(r->step(id, 4));
-        test::await(r->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt}));
+        test::await(r->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt}));
         test::await(r->step(id, 5));
-        test::await(r->order(id, OrderRequest{QStringLiteral("sell"), std::nullopt, 1.0, std::nullopt}));
+        test::await(r->order(id, OrderRequest{TradeSide::sell, std::nullopt, 1.0, std::nullopt}));
     }
-    test::await(r->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt}));
+    test::await(r->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt}));
     test::await(r->step(id, 200));
     test::await(r->finish(id));
 

@@ -259,9 +259,9 @@ TEST(ReviewSheet, TheStrategyIsJudgedInTheRevealAndTheReview) {
     options.strategyId = QStringLiteral("builtin-new-high");
     const QString id = test::await(r->open(QStringLiteral("blind_a"), false, options)).sessionId;
     test::await(r->step(id, 2));
-    test::await(r->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt}));
+    test::await(r->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt}));
     test::await(r->step(id, 4));
-    test::await(r->order(id, OrderRequest{QStringLiteral("sell"), std::nullopt, 1.0, std::nullopt}));
+    test::await(r->order(id, OrderRequest{TradeSide::sell, std::nullopt, 1.0, std::nullopt}));
     test::await(r->step(id, 40));
     const SessionView game = test::await(r->finish(id));
 
