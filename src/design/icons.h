@@ -66,6 +66,12 @@ inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
 inline constexpr char32_t infoOutline = 0xE88F;
+inline constexpr char32_t settings = 0xE8B8;
+inline constexpr char32_t undo = 0xE166;
+inline constexpr char32_t layersClear = 0xE53C;
+inline constexpr char32_t horizontalRule = 0xF108;
+inline constexpr char32_t timeline = 0xE922;
+inline constexpr char32_t arrowDropDown = 0xE5C5;
 
 }  // namespace vt::icons
 
