@@ -121,7 +121,7 @@ ChartLegend::ChartLegend(VtChartController& controller, std::optional<VtExtraMet
         line_->setAutoFillBackground(false);
         scroll_->setWidget(line_);
         auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
+        l->setContentsMargins(8, 0, 0, 0);
         fade_ = new VtScrollFade(scroll_, VtColor::bg, 24, Qt::Horizontal, this);
         l->addWidget(fade_);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
