@@ -161,7 +161,9 @@ public:
 };
 
 // The body's wiring: each published preference pushes the settings to the chart.
+// Argument 1: the seven single setters one after another, for comparison.
 void BM_ApplySettings(benchmark::State& st) {
+    const bool oneByOne = st.range(0) == 1;
     platform::Registry registry;
     auto counting = std::make_unique<CountingPrefs>();
     CountingPrefs& prefsChannel = *counting;
@@ -186,8 +188,27 @@ void BM_ApplySettings(benchmark::State& st) {
             s.style = applies % 2 ? VtCandleStyle::hollow : VtCandleStyle::solid;
             s.subs = applies % 2 ? VtSubSet{VtSubIndicator::macd, VtSubIndicator::kdj} : VtSubSet{VtSubIndicator::rsi};
             s.mode = VtChartMode::timeshare;
-            auto task = prefs.applySettings(s);
-            QCoreApplication::processEvents();
+            if (oneByOne) {
+                for (auto* t : {&prefs}) {
+                    auto a = t->setPriceAxis(s.axis);
+                    QCoreApplication::processEvents();
+                    auto b = t->setCandleStyle(s.style);
+                    QCoreApplication::processEvents();
+                    auto c = t->setParams(s.params);
+                    QCoreApplication::processEvents();
+                    auto d = t->setOverlays(s.overlays);
+                    QCoreApplication::processEvents();
+                    auto e = t->setSubs(s.subs);
+                    QCoreApplication::processEvents();
+                    auto f = t->setShowStrategyLevels(s.stratLevels);
+                    QCoreApplication::processEvents();
+                    auto g = t->setChartMode(s.mode);
+                    QCoreApplication::processEvents();
+                }
+            } else {
+                auto task = prefs.applySettings(s);
+                QCoreApplication::processEvents();
+            }
             ++applies;
         }
         st.counters["rebuildsPerApply"] = benchmark::Counter(rebuilds, benchmark::Counter::kAvgIterations);
@@ -195,7 +216,7 @@ void BM_ApplySettings(benchmark::State& st) {
     }
     platform::setHost(nullptr);
 }
-BENCHMARK(BM_ApplySettings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplySettings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
