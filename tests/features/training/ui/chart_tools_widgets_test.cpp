@@ -6,6 +6,7 @@
 #include "design/mini_line_chart.h"
 #include "design/modal.h"
 #include "design/theme.h"
+#include "features/training/ui/parts/chart_settings_sheet.h"
 #include "features/training/ui/parts/indicator_bar.h"
 #include "features/training/ui/parts/intraday_panel.h"
 #include "features/training/ui/parts/ref_line_tools.h"
@@ -297,6 +298,63 @@ TEST(IntradayPanel, ThePointerPicksAMinute) {
     EXPECT_FALSE(panel->hover());
     ToolsEnv::click(panel->findChild<QAbstractButton*>(QStringLiteral("intraday-back")));
     EXPECT_EQ(closed, 1);
+}
+
+// The dialog's taps as a player makes them; only "确定" hands the choices back.
+TEST(ChartSettingsSheet, ConfirmHandsBackTheChoices) {
+    vtSetAnimationsEnabled(false);
+    QWidget window;
+    window.resize(1000, 800);
+    window.show();
+    test::drainEvents();
+    ChartSettingsInputs in;
+    in.current.mode = VtChartMode::timeshare;
+    in.current.overlays = {VtOverlay::sar};
+    in.choices = VtIndicatorChoices::forWarmup(250);
+    in.hasStrategy = false;
+    // The dialog builds its content again after each tap: only what is shown counts.
+    const auto find = [&](const QString& name) -> QAbstractButton* {
+        for (auto* b : window.findChildren<QAbstractButton*>(name))
+            if (b->isVisible()) return b;
+        return nullptr;
+    };
+    const auto tap = [&](const QString& name) {
+        auto* b = find(name);
+        ASSERT_TRUE(b) << name.toStdString();
+        ToolsEnv::click(b);
+    };
+    const auto chipByText = [&](const QString& text) -> QAbstractButton* {
+        for (auto* b : window.findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisible()) return b;
+        return nullptr;
+    };
+
+    for (bool confirm : {true, false}) {
+        std::optional<std::optional<ChartSettings>> result;
+        auto run = [&]() -> QCoro::Task<> { result = co_await showChartSettingsSheet(&window, in); };
+        auto task = run();
+        test::drainEvents();
+        EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("strat-levels-note"))) << "no strategy, no row";
+        EXPECT_FALSE(find(QStringLiteral("param-均线 MA-5/10/20"))) << "SAR alone has no periods";
+        ToolsEnv::click(chipByText(QStringLiteral("百分比")));
+        ToolsEnv::click(chipByText(QStringLiteral("分时")));
+        tap(QStringLiteral("sheet-sub-kdj"));
+        tap(QStringLiteral("param-随机指标 KDJ-14"));
+        tap(confirm ? QStringLiteral("chart-settings-ok") : QStringLiteral("chart-settings-cancel"));
+        ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+        if (!confirm) {
+            EXPECT_FALSE(*result) << "cancel changes nothing";
+            continue;
+        }
+        ASSERT_TRUE(*result);
+        const ChartSettings& s = **result;
+        EXPECT_EQ(s.mode, VtChartMode::timeshare) << "the mode chosen after the axis stays";
+        EXPECT_EQ(s.axis, VtPriceAxis::percent);
+        EXPECT_EQ(s.subs, VtSubSet{VtSubIndicator::kdj});
+        EXPECT_EQ(s.params.kdj, 14);
+        EXPECT_EQ(s.overlays, VtOverlaySet{VtOverlay::sar});
+    }
+    vtSetAnimationsEnabled(true);
 }
 
 }  // namespace

@@ -133,7 +133,11 @@ ChartLegend::ChartLegend(VtChartController& controller, std::optional<VtExtraMet
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
     }
-    vtOnThemeChange(this, [this] { refresh(); });
+    vtOnThemeChange(this, [this] {
+        refresh();
+        fitLine();
+        update();
+    });
     listener_ = controller_.dataChanges().listen([this] { refresh(); });
     refresh();
 }
@@ -148,14 +152,17 @@ void ChartLegend::refresh() {
     auto items = chartLegendItems(controller_.readout(), controller_.legendEntries(vtPalette(this)), extraMetric_);
     if (items == line_->items()) return;
     line_->setItems(std::move(items));
-    if (compact_) {
-        const double h = std::ceil(18 * vtTextScale(this));
-        line_->resize(static_cast<int>(std::ceil(line_->naturalWidth())), static_cast<int>(h));
-        setFixedHeight(static_cast<int>(h));
-    }
+    fitLine();
     updateGeometry();
     update();
     emit changed();
+}
+
+void ChartLegend::fitLine() {
+    if (!compact_) return;
+    const int h = static_cast<int>(std::ceil(18 * vtTextScale(this)));
+    line_->resize(static_cast<int>(std::ceil(line_->naturalWidth())), h);
+    setFixedHeight(h);
 }
 
 QSize ChartLegend::sizeHint() const {

@@ -67,6 +67,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The compact line's height and width follow the text scale and the items.
+    void fitLine();
+
     VtChartController& controller_;
     std::optional<VtExtraMetric> extraMetric_;
     bool compact_;

@@ -139,7 +139,8 @@ QMenu* buildRefMenu(const std::vector<RefMenuItem>& items, std::function<void(Re
     menu->setStyleSheet(QStringLiteral("QMenu{background:%1;border:1px solid %2;padding:4px 0;}"
                                        "QMenu::item{color:%3;padding:0 32px 0 16px;min-height:48px;font-size:%5px;}"
                                        "QMenu::item:selected{background:%4;}"
-                                       "QMenu::item:disabled{color:%6;}")
+                                       "QMenu::item:disabled{color:%6;}"
+                                       "QMenu::indicator{width:0px;}")
                             .arg(pal.surfaceHigh.name(), pal.border.name(), pal.text.name(),
                                  vtWithAlpha(pal.text, 0.08).name(QColor::HexArgb))
                             .arg(std::round(14 * s))
@@ -156,6 +157,8 @@ QMenu* buildRefMenu(const std::vector<RefMenuItem>& items, std::function<void(Re
         a->setObjectName(QStringLiteral("ref-menu-") + refToolActionName(*item.action));
         a->setEnabled(item.enabled);
         if (item.checked) {
+            // The check stands at the end of the entry, where a menu puts shortcut text.
+            a->setText(item.text + QStringLiteral("\t✓"));
             a->setCheckable(true);
             a->setChecked(true);
         }
