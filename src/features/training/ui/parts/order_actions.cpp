@@ -1,5 +1,6 @@
 #include "features/training/ui/parts/order_actions.h"
 
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/text.h"
@@ -9,7 +10,6 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/action_button.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "features/training/ui/training_texts.h"
 
