@@ -130,7 +130,7 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     auto& s = app.session();
 
     // Nothing is sent without a game.
-    test::await(s.order(0.5, QStringLiteral("buy")));
+    test::await(s.order(0.5, TradeSide::buy));
     test::await(s.step());
     EXPECT_EQ(server().stats()["total"], 0);
     EXPECT_EQ(app.state(), SessionUiState{});
@@ -155,7 +155,7 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     EXPECT_EQ(app.view().bars.size(), 26u);
     app.expectChartInStep();
 
-    test::await(s.order(0.5, QStringLiteral("buy"), std::nullopt, QStringLiteral("breakout")));
+    test::await(s.order(0.5, TradeSide::buy, std::nullopt, QStringLiteral("breakout")));
     ASSERT_FALSE(app.state().error) << app.state().error->toStdString();
     EXPECT_GT(app.view().qty, 0);
     ASSERT_EQ(app.chart().settings().positionMarks.fills.size(), 1u);
@@ -165,13 +165,13 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     // Refused under a rule: a hint, not an error; the game and the chart stay.
     const SessionView beforeRefusal = app.view();
     const auto chartBefore = app.chart().settings().positionMarks;
-    test::await(s.order(0.5, QStringLiteral("short")));
+    test::await(s.order(0.5, TradeSide::shortSell));
     EXPECT_EQ(app.state().ruleHint, QStringLiteral("这个品类不能做空"));
     EXPECT_FALSE(app.state().error);
     EXPECT_EQ(app.view(), beforeRefusal);
     EXPECT_EQ(app.chart().settings().positionMarks, chartBefore);
     // T+1: what was bought on this bar can't be sold on it.
-    test::await(s.order(1.0, QStringLiteral("sell")));
+    test::await(s.order(1.0, TradeSide::sell));
     EXPECT_TRUE(app.state().ruleHint);
 
     // The next good step clears the hint.
@@ -195,7 +195,7 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     app.expectChartInStep();
     app.chart().setPeriod(VtPeriod::day);
 
-    test::await(s.order(1.0, QStringLiteral("sell")));
+    test::await(s.order(1.0, TradeSide::sell));
     EXPECT_EQ(app.view().qty, 0);
     EXPECT_FALSE(app.chart().settings().positionMarks.cost);
     EXPECT_EQ(app.chart().settings().positionMarks.fills.back().label, "S");
@@ -224,13 +224,13 @@ TEST_F(SessionGame, ShortAndCoverWhereTheModeAllows) {
     auto& s = app.session();
     test::await(s.start(newDraw("us")));
     ASSERT_TRUE(app.state().view) << app.state().error.value_or(QString()).toStdString();
-    test::await(s.order(0.5, QStringLiteral("short")));
+    test::await(s.order(0.5, TradeSide::shortSell));
     ASSERT_FALSE(app.state().ruleHint) << app.state().ruleHint->toStdString();
     EXPECT_LT(app.view().qty, 0);
     EXPECT_EQ(app.chart().settings().positionMarks.fills.back().label, "S");
     EXPECT_FALSE(app.chart().settings().positionMarks.fills.back().isBuy);
     test::await(s.step());
-    test::await(s.order(1.0, QStringLiteral("cover")));
+    test::await(s.order(1.0, TradeSide::cover));
     ASSERT_FALSE(app.state().ruleHint) << app.state().ruleHint->toStdString();
     EXPECT_EQ(app.view().qty, 0);
     EXPECT_EQ(app.chart().settings().positionMarks.fills.back().label, "B");
