@@ -6,13 +6,17 @@
 #include "design/mini_line_chart.h"
 #include "design/modal.h"
 #include "design/theme.h"
+#include "features/training/state/session_controller.h"
+#include "features/training/ui/parts/chart_legend.h"
 #include "features/training/ui/parts/chart_settings_sheet.h"
 #include "features/training/ui/parts/indicator_bar.h"
 #include "features/training/ui/parts/intraday_panel.h"
 #include "features/training/ui/parts/ref_line_tools.h"
+#include "features/training/ui/training_body.h"
 #include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
 
+#include "features/training/ui/review_fixture.h"
 #include "kline/chart/chart_fixture.h"
 #include "support/async.h"
 
@@ -355,6 +359,45 @@ TEST(ChartSettingsSheet, ConfirmHandsBackTheChoices) {
         EXPECT_EQ(s.overlays, VtOverlaySet{VtOverlay::sar});
     }
     vtSetAnimationsEnabled(true);
+}
+
+// The chart column of a game: the legend over the chart from 700 px of chart width and
+// above it below that, the drawing tools resting under or beside it, the bar below.
+TEST(TrainingChartColumn, LegendAndToolsByWidth) {
+    test::ReviewEnv env;
+    state::Watch watching = env.scope.watch(sessionControllerProvider, [] {});
+    auto& controller = env.scope.notifier(sessionControllerProvider);
+    SessionStart start;
+    start.mode = QStringLiteral("blind_a");
+    start.parkActive = true;
+    test::await(controller.start(start));
+    struct Case {
+        int width;
+        bool over;
+        int homeTop;
+    };
+    for (const Case c : {Case{1280, true, 24}, Case{700, false, 4}}) {
+        env.window.resize(c.width, 800);
+        auto body = std::make_unique<TrainingBody>(env.scope, &env.window);
+        body->setGeometry(0, 0, c.width, 800);
+        body->show();
+        body->setState(*controller.state().view, false, false, false);
+        test::drainEvents();
+        ChartLegend* legend = body->legend();
+        ASSERT_TRUE(legend) << c.width;
+        EXPECT_EQ(legend->isCompact(), !c.over) << c.width;
+        EXPECT_FALSE(legend->items().empty()) << c.width;
+        EXPECT_EQ(body->refTools()->y(), c.homeTop) << c.width;
+        EXPECT_EQ(body->refTools()->row()->isVisible(), true) << c.width;
+        EXPECT_TRUE(body->indicatorBar()->findChild<QWidget*>(QStringLiteral("bar-settings"))) << "the training bar has the gear";
+        if (c.over) {
+            // Over the chart, clear of the price axis.
+            QWidget* stack = legend->parentWidget();
+            EXPECT_EQ(legend->pos(), QPoint(8, 4));
+            EXPECT_LE(legend->geometry().right() + 1, stack->width() - 70);
+            EXPECT_TRUE(legend->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    }
 }
 
 }  // namespace
