@@ -278,7 +278,10 @@ void TrainingBody::placeChartStack() {
     compactLegend_->setVisible(!over);
     fullLegend_->setVisible(over && !fullLegend_->items().empty());
     if (over) {
-        const int maxW = std::max(0, s.width() - 8 - 70);
+        // Beside the drawing tools at rest, so that a legend of several lines wraps before
+        // it reaches them and the newest bars on the right stay in sight.
+        const int toolsRoom = 66 + refTools_->row()->widestWidth() + 8;
+        const int maxW = std::max(0, s.width() - 8 - std::max(70, toolsRoom));
         const int w = std::min(maxW, fullLegend_->sizeHint().width());
         fullLegend_->setGeometry(8, 4, w, fullLegend_->heightForWidth(w));
         fullLegend_->raise();

@@ -6,6 +6,7 @@
 #include "design/mini_line_chart.h"
 #include "design/modal.h"
 #include "design/theme.h"
+#include "features/training/state/indicator_prefs.h"
 #include "features/training/state/session_controller.h"
 #include "features/training/ui/parts/chart_legend.h"
 #include "features/training/ui/parts/chart_settings_sheet.h"
@@ -395,7 +396,16 @@ TEST(TrainingChartColumn, LegendAndToolsByWidth) {
             QWidget* stack = legend->parentWidget();
             EXPECT_EQ(legend->pos(), QPoint(8, 4));
             EXPECT_LE(legend->geometry().right() + 1, stack->width() - 70);
+            EXPECT_LE(legend->geometry().right(), body->refTools()->x()) << "beside the tools";
             EXPECT_TRUE(legend->testAttribute(Qt::WA_TransparentForMouseEvents));
+            // A legend that wraps keeps the tools off its text.
+            test::await(env.scope.notifier(indicatorPrefsProvider)
+                            .setSubs({VtSubIndicator::macd, VtSubIndicator::kdj, VtSubIndicator::rsi, VtSubIndicator::wr}));
+            test::await(env.scope.notifier(indicatorPrefsProvider).setOverlays({VtOverlay::ma, VtOverlay::boll}));
+            test::drainEvents();
+            ASSERT_GT(legend->height(), 30) << "two lines";
+            EXPECT_EQ(body->refTools()->y(), 24);
+            EXPECT_LE(legend->geometry().right(), body->refTools()->x()) << "a wrapping legend stays beside the tools";
         }
     }
 }

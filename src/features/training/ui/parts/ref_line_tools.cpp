@@ -215,6 +215,12 @@ void RefLineTools::sync() {
     adjustSize();
 }
 
+int RefLineTools::widestWidth() const {
+    int w = 0;
+    for (const RefToolButton* b : {undo_, clear_, pill_, refLine_}) w += b->sizeHint().width();
+    return w + 3 * layout()->spacing();
+}
+
 void RefLineTools::openMenu() {
     if (menu_) menu_->close();
     menu_ = buildRefMenu(kRefMenuItems(controller_.drawTool()), [this](RefToolAction a) { runMenuAction(a); }, this);

@@ -61,6 +61,8 @@ public:
     void sync();
     QMenu* menu() const { return menu_; }
     RefToolButton* pill() const { return pill_; }
+    // The row's width with every button shown.
+    int widestWidth() const;
     void openMenu();
     // What the menu of the row hands over; undo, clear and the reference line are
     // buttons of the row and never come from it.
