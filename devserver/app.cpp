@@ -41,6 +41,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
     registerStrategyRoutes(*this);
+    registerBacktestRoutes(*this);
     registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
 }

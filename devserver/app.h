@@ -82,6 +82,7 @@ void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
 void registerStrategyRoutes(App& app);
+void registerBacktestRoutes(App& app);
 void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
 

@@ -437,7 +437,10 @@ const Game& GameStore::create(const std::string& owner, const CreateRequest& req
     // Without parking, older running games of the mode are given up.
     if (!req.parkActive && !req.daily) {
         for (auto& [id, other] : games_)
-            if (other.owner == owner && other.status == "active" && !other.daily && other.mode == mode) other.status = "abandoned";
+            if (other.owner == owner && other.status == "active" && !other.daily && other.mode == mode) {
+                other.status = "abandoned";
+                other.finishedAt = nowEpochSeconds();
+            }
     }
     const std::string id = g.id;
     games_.emplace(id, std::move(g));

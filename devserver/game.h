@@ -191,6 +191,8 @@ public:
     json achievements(const std::string& owner);
     json leaderboard(const std::string& owner);
     json notes(const std::string& owner, int limit);
+    // Computed from the owner's finished games, all of them or one family's (profile.cpp).
+    json profile(const std::string& owner, const std::optional<std::string>& family);
     // Computed from the owner's scored games (report.cpp).
     json report(const std::string& owner);
     json strategies(const std::string& owner, bool signedIn);

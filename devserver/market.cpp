@@ -168,9 +168,14 @@ const std::vector<DayBar>& Market::bars(int id) {
 void Market::generate(int id) {
     const Instrument& in = instrument(id);
     const std::vector<DayBar>* market = in.benchmark >= 0 ? &bars(in.benchmark) : nullptr;
+    bars_[std::size_t(id)] = std::make_unique<std::vector<DayBar>>(makeBars(in, market));
+}
+
+std::vector<DayBar> Market::makeBars(const Instrument& in, const std::vector<DayBar>* market) const {
     Rng rng(hashCombine(seed_, hashText(in.code)));
     const double dayVol = in.annualVol / std::sqrt(244.0);
-    auto out = std::make_unique<std::vector<DayBar>>();
+    std::vector<DayBar> made;
+    std::vector<DayBar>* out = &made;
     out->reserve(days_.size());
 
     double prev = in.startPrice;
@@ -233,7 +238,7 @@ void Market::generate(int id) {
         out->push_back(b);
         prev = b.c;
     }
-    bars_[std::size_t(id)] = std::move(out);
+    return made;
 }
 
 bool Market::hasMinutes(int id, int dayIndex) const {

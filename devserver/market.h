@@ -64,6 +64,9 @@ public:
 
     // Built on first use and kept; callers hold the server lock.
     const std::vector<DayBar>& bars(int instrumentId);
+    // The bars of an instrument shape that is not one of instruments() (the back-test
+    // universe), moving with `market` when given; touches nothing shared, so it needs no lock.
+    std::vector<DayBar> makeBars(const Instrument& shape, const std::vector<DayBar>* market) const;
     // The day's one-minute bars (240 for the A-share session), derived from its daily bar.
     std::vector<MinuteBar> minutes(int instrumentId, int dayIndex);
     bool hasMinutes(int instrumentId, int dayIndex) const;

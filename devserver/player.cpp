@@ -5,6 +5,7 @@
 #include "game.h"
 
 #include "auth.h"
+#include "backtest.h"
 #include "http.h"
 #include "patterns.h"
 #include "rng.h"
@@ -168,7 +169,7 @@ json GameStore::modes(const std::string&) {
         json item = m.reply;
         const int size = facts.contains(m.id) ? facts[m.id]["candidates"].get<int>() : 0;
         item["pool_size"] = size;
-        item["backtest_pool_size"] = item.value("can_backtest", false) ? json(size) : json();
+        item["backtest_pool_size"] = item.value("can_backtest", false) ? json(backtestCandidates(market_)) : json();
         list.push_back(std::move(item));
     }
     return json{{"modes", list}};

@@ -146,6 +146,7 @@ StrategyRules::StrategyRules(const json& spec, const Catalogue& cat) {
             if (member(exit, "params").is_object()) exitParams_ = member(exit, "params");
         }
     }
+    short_ = text(spec, "side") == "short";
     const json& risk = member(spec, "risk");
     stopPct_ = number(risk, "stop_pct");
     takePct_ = number(risk, "take_pct");
@@ -209,7 +210,7 @@ RuleTrade StrategyRules::trade(const Instrument& in, const std::vector<DayBar>& 
     const int ma = intParam(exitParams_, "ma", 20);
     for (int k = day + 1; k < size; ++k) {
         const double c = bars[std::size_t(k)].c;
-        const double move = (c / entry - 1) * 100;
+        const double move = (short_ ? -1 : 1) * (c / entry - 1) * 100;
         std::string why;
         if (stopPct_ && move <= -*stopPct_) why = "止损";
         else if (takePct_ && move >= *takePct_) why = "止盈";

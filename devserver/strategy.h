@@ -39,12 +39,15 @@ public:
     RuleTrade trade(const Instrument& in, const std::vector<DayBar>& bars, int day) const;
     // Trades one at a time: no new entry while one is open.
     std::vector<RuleTrade> trades(const Instrument& in, const std::vector<DayBar>& bars) const;
-
-    std::string entryName() const { return entryName_; }
-
-private:
+    // The exit pattern's days, worked out once for many trades of one instrument.
     std::set<int> exitSignals(const Instrument& in, const std::vector<DayBar>& bars) const;
     RuleTrade trade(const Instrument& in, const std::vector<DayBar>& bars, int day, const std::set<int>& exitSignals) const;
+
+    std::string entryName() const { return entryName_; }
+    // A spec whose "side" is "short" sells first: its moves, stop and take are mirrored.
+    bool shortSide() const { return short_; }
+
+private:
 
     std::string entryKind_, entryId_;
     json entryParams_ = json::object();
@@ -56,6 +59,7 @@ private:
     int holdBars_ = 10;
     int maxHold_ = 60;
     std::optional<double> stopPct_, takePct_;
+    bool short_ = false;
 };
 
 // The stock pool a strategy's examples and back-test are drawn from.

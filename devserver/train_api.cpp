@@ -161,9 +161,9 @@ void registerTrainRoutes(App& app) {
         games.clearFocus(ownerOf(c));
         return json::object();
     });
-    r.add("GET", "/api/train/profile", [&cat](Call& c) -> json {
+    r.add("GET", "/api/train/profile", [&games](Call& c) -> json {
         c.requireKnown();
-        return Catalogue::publicView(cat.file("profile"));
+        return games.profile(ownerOf(c), c.query("family"));
     });
     r.add("GET", "/api/train/report", [&games](Call& c) -> json {
         c.requireKnown();
@@ -177,7 +177,7 @@ void registerTrainRoutes(App& app) {
     r.add("GET", "/api/train/leaderboard", [&games](Call& c) -> json { return games.leaderboard(ownerOf(c)); });
     r.add("GET", "/api/train/tier", [&games](Call& c) -> json { return games.tier(ownerOf(c)); });
 
-    // Strategies and back-tests.
+    // Strategies (back-tests: backtest_api.cpp).
     r.add("GET", "/api/train/strategies", [&games](Call& c) -> json { return games.strategies(c.who.owner(), c.who.signedIn()); });
     r.add("POST", "/api/train/strategies", [&games](Call& c) -> json { return games.createStrategy(c.requireSignedIn().owner(), c.body); });
     r.add("PATCH", "/api/train/strategies/([^/]+)", [&games](Call& c) -> json {
@@ -187,12 +187,6 @@ void registerTrainRoutes(App& app) {
         return games.archiveStrategy(c.requireSignedIn().owner(), c.param(0));
     });
     r.add("GET", "/api/train/strategy-blocks", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("strategy_blocks")); });
-    r.add("POST", "/api/train/backtest", [](Call& c) -> json {
-        c.requireKnown();
-        return json{{"job_id", randomHex(16)}, {"status", "failed"}, {"phase", ""}, {"progress", 0.0}, {"result", nullptr},
-                    {"error", "本地训练服务不跑回测"}};
-    });
-    r.add("GET", "/api/train/backtest/([^/]+)", [](Call&) -> json { throw notFound("没有这个回测"); });
 
     r.add("GET", "/api/app/release", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("release")); });
 }

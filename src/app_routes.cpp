@@ -3,7 +3,6 @@
 #include "app/not_found_page.h"
 #include "features/auth/ui/login_page.h"
 #include "features/backtest/ui/backtest_page.h"
-#include "features/backtest/ui/saved_run_detail_page.h"
 #include "features/backtest/ui/saved_runs_page.h"
 #include "features/download/ui/download_page.h"
 #include "features/home/ui/home_page.h"
@@ -49,6 +48,12 @@ std::vector<VtRouteDef> vtAppRoutes() {
         {QStringLiteral("/backtest"),
          [](const VtRouteMatch& m) -> QWidget* {
              return new BacktestPage(m.query.value(QStringLiteral("pattern")), m.query.value(QStringLiteral("job")));
+         },
+         // The page writes its job into its own location and keeps its state meanwhile.
+         [](QWidget* page, const VtRouteMatch& m) {
+             auto* backtest = qobject_cast<BacktestPage*>(page);
+             if (backtest) backtest->setLocationArgs(m.query.value(QStringLiteral("pattern")), m.query.value(QStringLiteral("job")));
+             return backtest != nullptr;
          }},
         {QStringLiteral("/backtest/runs"), plain<SavedRunsPage>()},
         {QStringLiteral("/backtest/runs/:id"),

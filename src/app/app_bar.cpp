@@ -39,6 +39,20 @@ void VtAppBar::addAction(QWidget* action) { actions_->addWidget(action, 0, Qt::A
 
 void VtAppBar::clearActions() { vtClearLayout(actions_); }
 
+void VtAppBar::setLeading(QWidget* leading) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (leading_) {
+        row->removeWidget(leading_);
+        delete leading_;
+    }
+    leading_ = leading;
+    const QMargins m = row->contentsMargins();
+    row->setContentsMargins(leading ? 8 : 16, m.top(), m.right(), m.bottom());
+    if (!leading) return;
+    leading->setParent(this);
+    row->insertWidget(0, leading, 0, Qt::AlignVCenter);
+}
+
 void VtAppBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(vtPalette(this).border);

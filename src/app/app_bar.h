@@ -24,6 +24,9 @@ public:
     void addAction(QWidget* action);
     // Removes and deletes every action.
     void clearActions();
+    // Takes `leading` (none: removes it) as the control before the title, in place of a
+    // back arrow, for pages whose arrow depends on where they were opened from.
+    void setLeading(QWidget* leading);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -31,6 +34,7 @@ protected:
 private:
     VtHeading* title_;
     QHBoxLayout* actions_;
+    QWidget* leading_ = nullptr;
 };
 
 }  // namespace vt

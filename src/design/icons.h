@@ -65,6 +65,7 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t bookmarkBorder = 0xE867;
 inline constexpr char32_t radioButtonUnchecked = 0xE836;
 inline constexpr char32_t lightbulbOutline = 0xE90F;
 inline constexpr char32_t errorOutline = 0xE001;
@@ -76,6 +77,9 @@ inline constexpr char32_t layersClear = 0xE53C;
 inline constexpr char32_t horizontalRule = 0xF108;
 inline constexpr char32_t timeline = 0xE922;
 inline constexpr char32_t arrowDropDown = 0xE5C5;
+inline constexpr char32_t moreHoriz = 0xE5D3;
+inline constexpr char32_t cancel = 0xE5C9;
+inline constexpr char32_t update = 0xE923;
 inline constexpr char32_t search = 0xE8B6;
 inline constexpr char32_t highlightOff = 0xE888;
 

@@ -7,7 +7,6 @@
 #include "design/sheet.h"
 #include "features/auth/ui/login_page.h"
 #include "features/backtest/ui/backtest_page.h"
-#include "features/backtest/ui/saved_run_detail_page.h"
 #include "features/backtest/ui/saved_runs_page.h"
 #include "features/download/ui/download_page.h"
 #include "features/home/ui/home_page.h"

@@ -70,10 +70,8 @@ Habit Habit::fromJson(const json::Obj& r) {
     h.detail = r.opt<QString>("detail", {});
     h.sample = r.opt<int>("sample", 0);
     h.unit = r.opt<QString>("unit", QStringLiteral("局"));
-    if (const auto v = r.tolerant("headline"); v && v->isString()) {
-        const QString text = v->as<QString>();
-        if (!text.trimmed().isEmpty()) h.headline = text;
-    }
+    h.evidence = HabitEvidence::tryParse(r.tolerant("evidence"));
+    h.headline = looseHeadline(r.tolerant("headline"));
     h.drill = HabitDrill::tryParse(r.tolerant("drill"));
     return h;
 }
@@ -242,6 +240,9 @@ TrainProfile TrainProfile::fromJson(const json::Obj& r) {
     p.next = r.maybe("next", NextStep::fromJson);
     p.redraws = r.maybe("redraws", TrainRedraws::fromJson);
     p.questionSplit = r.maybe("question_split", QuestionSplit::fromJson);
+    p.families = ProfileFamily::listFrom(r.tolerant("families"));
+    p.ops = OpsCard::listFrom(r.tolerant("ops"));
+    p.ability = TrainAbility::tryParse(r.tolerant("ability"));
     return p;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // The player's profile as the server computes it: overall results, the net-win trend,
 // habits, tables by mode, reason, exit, pattern and goal, skill, improvement, the next
-// step, redraws and the shared-question split. Read strictly: a wrong type anywhere
-// fails the whole document, except the habit headline and drill, which are loose.
+// step, redraws, the shared-question split, families, operation cards and abilities.
+// Read strictly: a wrong type anywhere fails the whole document, except the loose parts
+// (evidence, habit headline and drill, families, the cards' list and a non-object
+// ability block), which are left out instead.
 
 #include "core/json/reader.h"
+#include "features/profile/model/habit_evidence.h"
 #include "features/profile/model/improvement.h"
+#include "features/profile/model/profile_parts.h"
+#include "features/profile/model/train_ability.h"
 
 #include <QString>
 
@@ -40,6 +45,7 @@ struct Habit {
     int sample = 0;
     QString unit = QStringLiteral("局");
     std::optional<QString> headline;
+    std::optional<HabitEvidence> evidence;
     std::optional<HabitDrill> drill;
 
     static Habit fromJson(const json::Obj& r);
@@ -201,6 +207,9 @@ struct TrainProfile {
     std::optional<NextStep> next;
     std::optional<TrainRedraws> redraws;
     std::optional<QuestionSplit> questionSplit;
+    std::vector<ProfileFamily> families;
+    std::vector<OpsCard> ops;
+    std::optional<TrainAbility> ability;
 
     static TrainProfile fromJson(const json::Obj& r);
     bool operator==(const TrainProfile&) const = default;

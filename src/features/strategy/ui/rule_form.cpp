@@ -2,6 +2,7 @@
 
 #include "core/time/clock.h"
 #include "design/flow_layout.h"
+#include "design/layout.h"
 #include "design/option_chip.h"
 #include "design/styles.h"
 #include "design/text.h"
@@ -73,6 +74,32 @@ private:
 };
 
 }  // namespace
+
+SpecFormCard::SpecFormCard(const QString& title, QWidget* child, QWidget* parent) : QWidget(parent) {
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(0);
+    col->addWidget(new VtText(title, VtTextStyle(16, 500), this));
+    col->addSpacing(10);
+    child->setParent(this);
+    col->addWidget(child);
+    fitPadding();
+}
+
+void SpecFormCard::fitPadding() {
+    const int inset = VtLayout::of(this).width >= 600 ? 16 : 8;
+    if (layout()->contentsMargins().left() != inset) layout()->setContentsMargins(inset, inset, inset, inset);
+}
+
+void SpecFormCard::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitPadding();
+}
+
+void SpecFormCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const VtPalette& pal = vtPalette(this);
+    vtPaintDecoration(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), VtDecoration{pal.surface, VtSide{1, pal.border}, vtOf(this).brSm()});
+}
 
 SpecSection::SpecSection(const QString& title, QWidget* parent) : QWidget(parent) {
     auto* l = new QVBoxLayout(this);

@@ -21,6 +21,20 @@ namespace vt {
 
 class VtText;
 
+// A titled card around a column of sections; 16 px inside in a window 600 px wide or more, else 8.
+class SpecFormCard : public QWidget {
+    Q_OBJECT
+public:
+    SpecFormCard(const QString& title, QWidget* child, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void fitPadding();
+};
+
 class SpecSection : public QWidget {
     Q_OBJECT
 public:

@@ -4,12 +4,14 @@
 #include "core/net/api_client.h"
 #include "core/net/api_path.h"
 #include "core/net/failure_policy.h"
+#include "features/backtest/model/backtest_report.h"
 #include "features/community/model/app_community.h"
 #include "features/learn/model/learn_key.h"
 #include "features/learn/model/learn_links.h"
 #include "features/learn/model/learn_review.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
+#include "features/profile/model/train_note.h"
 #include "features/profile/model/train_profile.h"
 #include "features/stats/model/train_report.h"
 #include "features/strategy/model/strategy_blocks.h"
@@ -309,6 +311,20 @@ QCoro::Task<TrainWeek> TrainRepository::fetchWeek() const {
     co_return TrainWeek::fromJson(json::Obj(reply));
 }
 
+QCoro::Task<TrainProfile> TrainRepository::profileOf(QString family) const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("family"), std::move(family)}};
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"), std::move(query));
+    co_return TrainProfile::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<std::vector<TrainNote>> TrainRepository::listNotes() const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("limit"), QString::number(kNotesLimit)}};
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/notes"), std::move(query));
+    co_return TrainNote::listFrom(json::Obj(reply));
+}
+
 QCoro::Task<TrainProfile> TrainRepository::profile() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"));
@@ -409,6 +425,24 @@ QCoro::Task<StrategyPractice> TrainRepository::strategyPractice(QString mode, st
     if (pattern) query.append({QStringLiteral("pattern"), *pattern});
     const Json reply = co_await client->get(path, query);
     co_return StrategyPractice::fromJson(json::Obj(reply));
+}
+
+// ---- back-tests ----
+
+QCoro::Task<BacktestJob> TrainRepository::startBacktest(nlohmann::ordered_json body) const {
+    const auto client = client_;
+    // Built before the wait: a converted temporary inside co_await is freed twice by this compiler.
+    QString path = kTrain + QStringLiteral("/backtest");
+    std::optional<Json> payload(std::move(body));
+    const Json reply = co_await client->post(std::move(path), std::move(payload));
+    co_return BacktestJob::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<BacktestJob> TrainRepository::pollBacktest(QString jobId) const {
+    const auto client = client_;
+    const QString path = kTrain + QStringLiteral("/backtest/") + pathSegment(jobId);
+    const Json reply = co_await client->get(path);
+    co_return BacktestJob::fromJson(json::Obj(reply));
 }
 
 // ---- lessons ----

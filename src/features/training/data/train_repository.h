@@ -6,6 +6,7 @@
 #include "features/training/model/wire_words.h"
 
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace vt {
 
 class ApiClient;
 struct AppCommunity;
+struct BacktestJob;
 struct AppRelease;
 class KlineBarListMemory;
 struct ActivePointer;
@@ -30,6 +32,7 @@ struct StandingGoalSettings;
 struct TrainFocus;
 struct TrainGoal;
 struct TrainMode;
+struct TrainNote;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
@@ -124,6 +127,10 @@ public:
     QCoro::Task<std::vector<SessionRecord>> history() const;
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
+    // The profile of one training family.
+    QCoro::Task<TrainProfile> profileOf(QString family) const;
+    // The player's notes on finished games, newest first as the server sends them.
+    QCoro::Task<std::vector<TrainNote>> listNotes() const;
     QCoro::Task<TrainProfile> profile() const;
     QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
@@ -145,6 +152,11 @@ public:
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
                                                    QString strategyId) const;
 
+    // Back-test jobs. The body is sent as it is; a job the server no longer knows fails
+    // with ApiException 404, and so does an id unfit for a path (nothing is sent).
+    QCoro::Task<BacktestJob> startBacktest(nlohmann::ordered_json body) const;
+    QCoro::Task<BacktestJob> pollBacktest(QString jobId) const;
+
     // Lessons. A lesson key that breaks the lesson-key rule fails with ApiException
     // "没有这一课" (404) and nothing is sent.
     QCoro::Task<LearnCourse> fetchLearnCourse() const;
@@ -161,6 +173,7 @@ public:
     QCoro::Task<AppCommunity> community() const;
 
     static constexpr int kHistoryLimit = 12;
+    static constexpr int kNotesLimit = 50;
 
 private:
     std::shared_ptr<ApiClient> client_;

@@ -71,6 +71,28 @@ QCoro::Task<StrategyPractice> loadPractice(state::Ref ref, StrategyPracticeKey k
     co_return co_await repo->strategyPractice(key.mode, key.pattern, key.strategyId);
 }
 
+QCoro::Task<TrainProfile> loadProfile(state::Ref ref) {
+    refetchOnAuthChange(ref);
+    ref.watch(sessionsRevisionProvider);
+    const auto repo = repositoryOf(ref);
+    co_return co_await repo->profile();
+}
+
+QCoro::Task<TrainProfile> loadProfileOf(state::Ref ref, QString family) {
+    if (family == QLatin1String("all")) co_return co_await ref.watchFuture(trainProfileProvider);
+    refetchOnAuthChange(ref);
+    ref.watch(sessionsRevisionProvider);
+    const auto repo = repositoryOf(ref);
+    co_return co_await repo->profileOf(family);
+}
+
+QCoro::Task<std::vector<TrainNote>> loadNotes(state::Ref ref) {
+    refetchOnAuthChange(ref);
+    ref.watch(sessionsRevisionProvider);
+    const auto repo = repositoryOf(ref);
+    co_return co_await repo->listNotes();
+}
+
 QCoro::Task<std::optional<DailyQuestion>> loadDaily(state::Ref ref) {
     ref.watch(sessionsRevisionProvider);
     ref.select(authControllerProvider, signedIn);
@@ -129,6 +151,17 @@ const state::AsyncProvider<std::optional<DailyQuestion>> dailyQuestionProvider =
     state::AsyncProvider<std::optional<DailyQuestion>>::make([](state::Ref& ref) { return loadDaily(ref); })
         .autoDispose()
         .retry(nullptr);
+
+const state::AsyncProvider<TrainProfile> trainProfileProvider =
+    state::AsyncProvider<TrainProfile>::make([](state::Ref& ref) { return loadProfile(ref); });
+
+const state::Family<QString, state::AsyncProvider<TrainProfile>> trainProfileOfProvider =
+    state::Family<QString, state::AsyncProvider<TrainProfile>>::make(
+        [](state::Ref& ref, const QString& family) { return loadProfileOf(ref, family); })
+        .autoDispose();
+
+const state::AsyncProvider<std::vector<TrainNote>> trainNotesProvider =
+    state::AsyncProvider<std::vector<TrainNote>>::make([](state::Ref& ref) { return loadNotes(ref); });
 
 std::vector<TrainReason> reasonsOrEmpty(const state::Async<std::vector<TrainReason>>& value) {
     if (value.loading || value.hasError() || !value.value) return {};

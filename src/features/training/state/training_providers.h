@@ -2,6 +2,8 @@
 // The shared client of the training server and its repository, the token renewal the
 // client calls, and the app-wide cached reads of training data that follow the login.
 
+#include "features/profile/model/train_note.h"
+#include "features/profile/model/train_profile.h"
 #include "features/strategy/model/strategy_blocks.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
@@ -52,6 +54,13 @@ std::size_t qHash(const StrategyPracticeKey& key, std::size_t seed = 0) noexcept
 extern const state::Family<StrategyPracticeKey, state::AsyncProvider<StrategyPractice>> strategyPracticeProvider;
 // None when there is no question today; never retried on its own.
 extern const state::AsyncProvider<std::optional<DailyQuestion>> dailyQuestionProvider;
+
+// The profile over every game, the profile of one training family ("all": the same as
+// trainProfileProvider, without a request of its own) and the player's notes. They
+// follow the login and reload when a game changes.
+extern const state::AsyncProvider<TrainProfile> trainProfileProvider;
+extern const state::Family<QString, state::AsyncProvider<TrainProfile>> trainProfileOfProvider;
+extern const state::AsyncProvider<std::vector<TrainNote>> trainNotesProvider;
 
 // The loaded list; empty while loading and on error.
 std::vector<TrainReason> reasonsOrEmpty(const state::Async<std::vector<TrainReason>>& value);

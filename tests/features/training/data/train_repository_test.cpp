@@ -4,6 +4,8 @@
 #include "core/net/failure_policy.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
+#include "features/profile/model/train_note.h"
+#include "features/profile/model/train_profile.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/session_record.h"
@@ -230,6 +232,22 @@ TEST_F(TrainRepositoryTest, SmallCallsSendWhatTheServerExpects) {
     EXPECT_EQ(transport_->sent.back().query, "short=true");
     run(repo_->listReasons(false));
     EXPECT_EQ(transport_->sent.back().query, "");
+}
+
+TEST_F(TrainRepositoryTest, ProfileOfAFamilyAndTheNotes) {
+    transport_->reply("GET /vt/api/train/profile", R"({"games": 3, "family": "stock"})");
+    EXPECT_EQ(run(repo_->profileOf(QStringLiteral("股 票&x"))).games, 3);
+    EXPECT_EQ(transport_->sent.back().query, "family=股 票&x");
+    run(repo_->profile());
+    EXPECT_EQ(transport_->sent.back().query, "");
+
+    transport_->reply("GET /vt/api/train/notes", R"({"items": [{"session_id": "s1", "note": "慢"}]})");
+    EXPECT_EQ(run(repo_->listNotes()).at(0).note, "慢");
+    EXPECT_EQ(transport_->sent.back().query, "limit=50");
+    transport_->reply("GET /vt/api/train/notes", R"({})");
+    EXPECT_TRUE(run(repo_->listNotes()).empty());
+    transport_->reply("GET /vt/api/train/notes", R"({"items": [{"note": 1}]})");
+    EXPECT_THROW(run(repo_->listNotes()), FormatError);
 }
 
 TEST_F(TrainRepositoryTest, ListsAndEmptyReplies) {

@@ -157,6 +157,34 @@ TEST_F(TrainingHolders, RenewOrRefresh) {
     EXPECT_FALSE(h.tokens->token());
 }
 
+TEST_F(TrainingHolders, ProfilesPerFamilyAndTheNotes) {
+    Holders h;
+    h.signIn("profiled");
+    const std::string path = "/vt/api/train/profile";
+    auto all = h.scope.watch(trainProfileProvider, [] {});
+    ASSERT_TRUE(test::spinUntil([&] { return h.scope.read(trainProfileProvider).hasValue(); }));
+    auto sameAll = h.scope.watch(trainProfileOfProvider(QStringLiteral("all")), [] {});
+    ASSERT_TRUE(test::spinUntil([&] { return h.scope.read(trainProfileOfProvider(QStringLiteral("all"))).hasValue(); }));
+    EXPECT_EQ(*h.scope.read(trainProfileOfProvider(QStringLiteral("all"))).value, *h.scope.read(trainProfileProvider).value);
+    EXPECT_EQ(server().requestCount(path), 1);
+    (void)h.settled(trainProfileOfProvider(QStringLiteral("stock")));
+    EXPECT_EQ(server().requestCount(path), 2);
+
+    // A finished game changes what they show.
+    auto notes = h.scope.watch(trainNotesProvider, [] {});
+    ASSERT_TRUE(test::spinUntil([&] { return h.scope.read(trainNotesProvider).hasValue(); }));
+    const auto repo = h.scope.read(trainRepositoryProvider);
+    const auto game = test::await(repo->open(QStringLiteral("blind_a"), false));
+    test::await(repo->saveNote(game.sessionId, QStringLiteral("看错了方向")));
+    h.scope.notifier(sessionsRevisionProvider).bump();
+    ASSERT_TRUE(test::spinUntil([&] {
+        const auto n = h.scope.read(trainNotesProvider);
+        return !n.loading && n.value && n.value->size() == 1;
+    }));
+    EXPECT_EQ(h.scope.read(trainNotesProvider).value->front().note, "看错了方向");
+    ASSERT_TRUE(test::spinUntil([&] { return server().requestCount(path) == 3 && !h.scope.read(trainProfileProvider).loading; }));
+}
+
 TEST_F(TrainingHolders, StrategyDocumentsPerStrategy) {
     Holders h;
     h.signIn("reader");
