@@ -6,7 +6,10 @@
 #include "design/theme.h"
 #include "features/training/model/session_review.h"
 #include "features/training/model/session_view.h"
+#include "core/storage/token_store.h"
 #include "features/training/state/review_providers.h"
+#include "features/training/state/training_providers.h"
+#include "services/storage_providers.h"
 #include "features/training/ui/parts/review_sheet.h"
 #include "state/state.h"
 
@@ -92,6 +95,16 @@ vt::SessionView record() {
     return vt::SessionView::fromJson(vt::json::Obj(v));
 }
 
+// What the body's cards read besides the game and its review, answered at once.
+void stubNeighbours(vt::state::Scope& scope) {
+    scope.overrideWith(vt::tokenStoreProvider, std::make_shared<vt::TokenStore>());
+    scope.overrideWith(vt::dataRecipeProvider(kId), vt::DataRecipeView::fromJson(vt::json::parse(
+        R"({"data_recipe": {"ts_code": "600519.SH", "window": {"start": "2010-01-04", "end": "2026-05-29"},
+            "digest": "9572c853aa01", "adj_anchor": 1.0}, "consistent": true})")));
+    scope.overrideWith(vt::strategyBookProvider, vt::StrategyBook{});
+    scope.overrideWith(vt::trainPatternsProvider, std::vector<vt::TrainPattern>{});
+}
+
 void BM_ReviewReplyToPaintedBody(benchmark::State& st) {
     const std::string text = reviewReply();
     const vt::SessionView game = record();
@@ -103,6 +116,7 @@ void BM_ReviewReplyToPaintedBody(benchmark::State& st) {
         auto scope = std::make_unique<vt::state::Scope>();
         scope->overrideWith(vt::reviewProvider(kId), std::move(review));
         scope->overrideWith(vt::reviewSessionProvider(kId), game);
+        stubNeighbours(*scope);
         auto body = std::make_unique<vt::ReviewBody>(
             *scope, kId, vt::ReviewBody::Options{QMargins(24, 24, 24, 24), nullptr, false, false});
         scope->flush();

@@ -23,6 +23,79 @@ const char* verdictFor(double afterPct, int side) {
     return "flat";
 }
 
+// A stretch where the player and the rule stood differently, and how much it cost or
+// earned against the rule.
+struct Gap {
+    int from, to;
+    bool youIn;
+    double impact;
+    std::string kind;
+    std::optional<int> refI, yourI;
+};
+
+std::vector<Gap> findGaps(const Game& g, const std::vector<double>& rule, const json& ruleActions) {
+    const int first = g.context - 1, last = g.cursor - 1;
+    if (last < first || rule.size() < std::size_t(last - first + 1)) return {};
+    std::vector<bool> ruleIn(std::size_t(last - first + 1), false);
+    {
+        bool in = false;
+        std::size_t a = 0;
+        for (int k = first; k <= last; ++k) {
+            while (a < ruleActions.size() && ruleActions[a]["i"].get<int>() == k) {
+                in = ruleActions[a]["action"] == "buy";
+                ++a;
+            }
+            ruleIn[std::size_t(k - first)] = in;
+        }
+    }
+    std::vector<Gap> gaps;
+    for (int k = first + 1; k <= last;) {
+        const bool you = g.posAtClose[std::size_t(k - 1)] != 0, ruleHeld = ruleIn[std::size_t(k - 1 - first)];
+        if (you == ruleHeld) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end + 1 <= last && (g.posAtClose[std::size_t(end)] != 0) == you &&
+               ruleIn[std::size_t(end - first)] == ruleHeld && you != ruleHeld)
+            ++end;
+        const double yours = (g.equityAtClose[std::size_t(end)] / g.equityAtClose[std::size_t(k - 1)] - 1) * 100;
+        const double rules = (rule[std::size_t(end - first)] / rule[std::size_t(k - 1 - first)] - 1) * 100;
+        Gap gap{k, end, you, yours - rules, "", std::nullopt, std::nullopt};
+        for (const auto& a : ruleActions)
+            if (a["i"].get<int>() >= k - 1 && a["i"].get<int>() <= end) {
+                gap.refI = a["i"].get<int>();
+                break;
+            }
+        for (const Fill& f : g.fills)
+            if (f.kind != "seeded" && f.bar <= end) gap.yourI = f.bar;
+        if (you) {
+            const bool ruleEnteredLater = gap.refI && ruleActions.size() && std::any_of(ruleActions.begin(), ruleActions.end(), [&](const json& a) {
+                return a["action"] == "buy" && a["i"].get<int>() > end;
+            });
+            gap.kind = ruleEnteredLater ? "early_entry" : yours >= 0 ? "held_too_long" : "no_stop";
+        } else {
+            const bool ruleJustBought = gap.refI && std::any_of(ruleActions.begin(), ruleActions.end(), [&](const json& a) {
+                return a["action"] == "buy" && a["i"].get<int>() == *gap.refI;
+            });
+            gap.kind = ruleJustBought ? "late_entry" : "early_exit";
+        }
+        gaps.push_back(gap);
+        k = end + 1;
+    }
+    return gaps;
+}
+
+// The short name of a misstep, for its repeat line.
+const char* missLabel(const std::string& kind) {
+    if (kind == "early_entry") return "抢跑";
+    if (kind == "late_entry") return "没跟上";
+    if (kind == "no_stop") return "该走没走";
+    if (kind == "early_exit") return "走早了";
+    if (kind == "held_too_long") return "拿太久";
+    return "其他";
+}
+
 }  // namespace
 
 json GameStore::review(const std::string& owner, const std::string& id) {
@@ -195,62 +268,34 @@ json GameStore::review(const std::string& owner, const std::string& id) {
     }
     for (double v : rule) ruleCurveJson.push_back(roundTo(v / g.startEquity, 6));
 
-    std::vector<bool> ruleIn(std::size_t(last - first + 1), false);
-    {
-        bool in = false;
-        std::size_t a = 0;
-        for (int k = first; k <= last; ++k) {
-            while (a < ruleActions.size() && ruleActions[a]["i"].get<int>() == k) {
-                in = ruleActions[a]["action"] == "buy";
-                ++a;
-            }
-            ruleIn[std::size_t(k - first)] = in;
-        }
-    }
-    struct Gap {
-        int from, to;
-        bool youIn;
-        double impact;
-        std::string kind;
-        std::optional<int> refI, yourI;
-    };
-    std::vector<Gap> gaps;
-    for (int k = first + 1; k <= last;) {
-        const bool you = g.posAtClose[std::size_t(k - 1)] != 0, ruleHeld = ruleIn[std::size_t(k - 1 - first)];
-        if (you == ruleHeld) {
-            ++k;
-            continue;
-        }
-        int end = k;
-        while (end + 1 <= last && (g.posAtClose[std::size_t(end)] != 0) == you &&
-               ruleIn[std::size_t(end - first)] == ruleHeld && you != ruleHeld)
-            ++end;
-        const double yours = (g.equityAtClose[std::size_t(end)] / g.equityAtClose[std::size_t(k - 1)] - 1) * 100;
-        const double rules = (rule[std::size_t(end - first)] / rule[std::size_t(k - 1 - first)] - 1) * 100;
-        Gap gap{k, end, you, yours - rules, "", std::nullopt, std::nullopt};
-        for (const auto& a : ruleActions)
-            if (a["i"].get<int>() >= k - 1 && a["i"].get<int>() <= end) {
-                gap.refI = a["i"].get<int>();
-                break;
-            }
-        for (const Fill& f : g.fills)
-            if (f.kind != "seeded" && f.bar <= end) gap.yourI = f.bar;
-        if (you) {
-            const bool ruleEnteredLater = gap.refI && ruleActions.size() && std::any_of(ruleActions.begin(), ruleActions.end(), [&](const json& a) {
-                return a["action"] == "buy" && a["i"].get<int>() > end;
-            });
-            gap.kind = ruleEnteredLater ? "early_entry" : yours >= 0 ? "held_too_long" : "no_stop";
-        } else {
-            const bool ruleJustBought = gap.refI && std::any_of(ruleActions.begin(), ruleActions.end(), [&](const json& a) {
-                return a["action"] == "buy" && a["i"].get<int>() == *gap.refI;
-            });
-            gap.kind = ruleJustBought ? "late_entry" : "early_exit";
-        }
-        gaps.push_back(gap);
-        k = end + 1;
-    }
+    std::vector<Gap> gaps = findGaps(g, rule, ruleActions);
     std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return std::fabs(a.impact) > std::fabs(b.impact); });
     gaps.erase(std::remove_if(gaps.begin(), gaps.end(), [](const Gap& x) { return std::fabs(x.impact) < 0.05; }), gaps.end());
+    // The same missteps in the player's recent finished games before this one.
+    constexpr std::size_t kRecent = 10;
+    std::vector<std::pair<const Game*, Gap>> recentMisses;
+    std::size_t recentGames = 0;
+    for (const Game* other : gamesOf(owner)) {
+        if (recentGames >= kRecent) break;
+        if (other == &g || other->status != "finished" || other->finishedAt > g.finishedAt) continue;
+        ++recentGames;
+        json otherActions = json::array();
+        std::string otherExit;
+        const auto otherRule = ruleCurve(*other, &otherActions, &otherExit);
+        for (const Gap& x : findGaps(*other, otherRule, otherActions))
+            if (x.impact <= -0.05) recentMisses.emplace_back(other, x);
+    }
+    auto repeatOf = [&](const Gap& x) -> json {
+        if (x.impact > -0.05) return nullptr;
+        json games = json::array();
+        for (const auto& [other, miss] : recentMisses)
+            if (miss.kind == x.kind)
+                games.push_back(json{{"session_id", other->id}, {"kind", miss.kind}, {"impact_pct", pct(miss.impact)}, {"from_i", miss.from}});
+        if (games.empty()) return nullptr;
+        const int count = int(games.size()) + 1;
+        return json{{"kind", x.kind}, {"label", missLabel(x.kind)}, {"count", count}, {"of", int(recentGames) + 1}, {"games", games}};
+    };
+
     constexpr std::size_t kListed = 5;
     json gapList = json::array();
     double hidden = 0;
@@ -263,7 +308,7 @@ json GameStore::review(const std::string& owner, const std::string& id) {
         gapList.push_back(json{{"from_i", x.from}, {"to_i", x.to}, {"bars", x.to - x.from + 1}, {"you_in", x.youIn},
                                {"impact_pct", pct(x.impact)}, {"kind", x.kind},
                                {"ref_i", x.refI ? json(*x.refI) : json()}, {"your_i", x.yourI ? json(*x.yourI) : json()},
-                               {"repeat", nullptr}});
+                               {"repeat", repeatOf(x)}});
     }
 
     // Against the player's usual games.

@@ -18,10 +18,12 @@ void VtRowsView::append(QWidget* row) {
         y = it->widget->geometry().bottom() + 1 + gap_;
         break;
     }
-    row->setParent(this);
+    if (row->parentWidget() != this) row->setParent(this);
     row->installEventFilter(this);
     rows_.push_back(Row{row});
-    row->setGeometry(0, y, width(), heightOf(rows_.back(), width()));
+    // Before the list is laid out its width is a placeholder, not worth measuring at.
+    const bool laidOut = testAttribute(Qt::WA_Resized) || isVisible();
+    row->setGeometry(0, y, width(), laidOut ? heightOf(rows_.back(), width()) : 0);
     row->show();
     updateGeometry();
 }

@@ -255,7 +255,7 @@ const VtLaidText& VtTextBlock::laid(double width) const {
         if (!text_.contains(QLatin1Char('\n')) && naturalWidth() - 1 <= width) {
             laid_ = VtLaidText{{text_}, std::ceil(lineH), false};
         } else {
-            laid_ = vtLayText(text_, f, width, wrap_, maxLines_, lineH);
+            laid_ = vtLayText(text_, f, width, wrap_, maxLines_, lineH, &shaping_);
         }
     }
     return laid_;

@@ -79,6 +79,8 @@ private:
     mutable double width_ = -1;
     mutable VtLaidText laid_;
     mutable double natural_ = -1;
+    // Shaped once; another width only breaks the lines again.
+    mutable VtTextShaping shaping_;
 };
 
 class VtText : public QWidget {

@@ -185,9 +185,10 @@ void VtChartController::setTailBars(int n) {
 
 // ---- data -------------------------------------------------------------------------
 
-void VtChartController::reset(const std::vector<KlineBar>& bars) {
+void VtChartController::reset(const std::vector<KlineBar>& bars, bool keepDrawings) {
     selectBar(std::nullopt);
     source_->reset(bars);
+    if (keepDrawings) remapDrawings();
     if (!lastFit_ || lastFit_->volume != fit().volume) applyVisibility();
     settings_.positionMarks = VtPositionMarks{};
     settings_.tailBars = 0;
@@ -195,7 +196,7 @@ void VtChartController::reset(const std::vector<KlineBar>& bars) {
     clearDrill();
     applyMarks();
     applyChrome();
-    clearRefLines();
+    if (!keepDrawings) clearRefLines();
     if (!chart_) return;
     rescaleAll(*chart_, true);
     Chart* captured = chart_.get();

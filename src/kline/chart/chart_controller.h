@@ -98,8 +98,9 @@ public:
     void setStrategyMarks(const std::vector<VtStrategyMark>& marks);
     void setTailBars(int n);
 
-    // Data.
-    void reset(const std::vector<KlineBar>& bars);
+    // Data. A reset drops the player's drawings unless told to keep them, for a chart that
+    // shows the same bars again in another span.
+    void reset(const std::vector<KlineBar>& bars, bool keepDrawings = false);
     int reveal(const std::vector<KlineBar>& bars);
     void fitAll();
     void applyTheme(const VtPalette& theme);

@@ -18,6 +18,7 @@ struct Scratch {
     std::vector<QRectF> bodies[2];
     std::vector<QRectF> wicks[2];
     std::vector<QRectF> outlines[2];
+    std::vector<QRect> whole;
     QPolygonF line;
     std::vector<double> ticks;
     std::vector<QLineF> lines;
@@ -26,6 +27,19 @@ struct Scratch {
 Scratch& scratch() {
     static Scratch s;
     return s;
+}
+
+// Fills rectangles on whole pixels (no pen, no antialiasing). The raster engine fills
+// integer rectangles straight as spans; the floating-point ones go the long way round,
+// which shows once thousands of bars are in view.
+void fillWholeRects(QPainter& p, const std::vector<QRectF>& rects) {
+    std::vector<QRect>& whole = scratch().whole;
+    whole.resize(rects.size());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRectF& r = rects[i];
+        whole[i] = QRect(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()), static_cast<int>(r.height()));
+    }
+    p.drawRects(whole.data(), static_cast<int>(whole.size()));
 }
 
 const StandardValueTicker& standardValueTicker() {
@@ -144,11 +158,11 @@ void paintCandles(QPainter& p, const Chart& chart, const ChartPane& pane, const 
         p.setPen(Qt::NoPen);
         if (!s.wicks[k].empty()) {
             p.setBrush(wick);
-            p.drawRects(s.wicks[k].data(), static_cast<int>(s.wicks[k].size()));
+            fillWholeRects(p, s.wicks[k]);
         }
         if (!s.bodies[k].empty()) {
             p.setBrush(st.hasFill() ? st.fill : wick);
-            p.drawRects(s.bodies[k].data(), static_cast<int>(s.bodies[k].size()));
+            fillWholeRects(p, s.bodies[k]);
         }
         if (!s.outlines[k].empty()) {
             // Clear the wick behind the hollow body, then frame it.
@@ -192,7 +206,10 @@ void paintBars(QPainter& p, const Chart& chart, const ChartPane& pane, const Cha
         const ChartPaint& st = *styles[k];
         p.setPen(st.hasStroke() ? strokePen(st) : QPen(Qt::NoPen));
         p.setBrush(st.hasFill() ? QBrush(st.fill) : QBrush(Qt::NoBrush));
-        p.drawRects(s.bodies[k].data(), static_cast<int>(s.bodies[k].size()));
+        if (!st.hasStroke() && st.hasFill())
+            fillWholeRects(p, s.bodies[k]);
+        else
+            p.drawRects(s.bodies[k].data(), static_cast<int>(s.bodies[k].size()));
     }
 }
 

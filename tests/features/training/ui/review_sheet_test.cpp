@@ -14,6 +14,8 @@
 #include "features/training/ui/parts/order_panel.h"
 #include "features/training/ui/parts/reveal_sheet.h"
 #include "features/training/ui/parts/review_sheet.h"
+#include "features/training/ui/parts/rule_trade_line.h"
+#include "features/training/ui/parts/strategy_execution_lines.h"
 #include "features/training/ui/parts/action_button.h"
 
 #include "features/training/ui/review_fixture.h"
@@ -31,6 +33,8 @@ using test::ReviewEnv;
 using B = ReviewBlock;
 using Json = nlohmann::ordered_json;
 
+bool has(const std::vector<B>& blocks, B b) { return std::find(blocks.begin(), blocks.end(), b) != blocks.end(); }
+
 bool settled(ReviewBody& body) { return body.view()->shows() != VtAsyncView::Shows::loading; }
 
 QString textOf(QWidget* root, const QString& key) {
@@ -45,14 +49,18 @@ TEST(ReviewBody, ShowsTheReviewWithoutItsGameAndAddsTheGameBlocksWhenItComes) {
     ReviewEnv::fault("GET", ReviewEnv::apiPath(game.sessionId), 500, Json{{"success", false}, {"message", "忙"}});
     ReviewBody body(env.scope, game.sessionId, {});
     ASSERT_TRUE(test::spinUntil([&] { return !body.blocks().empty(); }));
-    EXPECT_EQ(body.blocks(), (std::vector<B>{B::heading, B::curves}));
+    EXPECT_TRUE(has(body.blocks(), B::curves));
+    EXPECT_TRUE(has(body.blocks(), B::trips));
+    EXPECT_FALSE(has(body.blocks(), B::verdict));
+    EXPECT_FALSE(has(body.blocks(), B::dataRecipe));
     EXPECT_EQ(body.findChild<QWidget*>(QStringLiteral("review-holding-line")), nullptr);
     EXPECT_EQ(body.findChildren<QWidget*>(QStringLiteral("async-error-card")).size(), 0);
 
     // The game arrives: its verdict and the holding line join in.
     env.scope.invalidate(reviewSessionProvider(game.sessionId));
-    ASSERT_TRUE(test::spinUntil([&] { return body.blocks().size() == 3; }));
-    EXPECT_EQ(body.blocks(), (std::vector<B>{B::heading, B::verdict, B::curves}));
+    ASSERT_TRUE(test::spinUntil([&] { return has(body.blocks(), B::verdict); }));
+    EXPECT_EQ(std::vector<B>(body.blocks().begin(), body.blocks().begin() + 3), (std::vector<B>{B::heading, B::verdict, B::curves}));
+    EXPECT_TRUE(has(body.blocks(), B::dataRecipe));
     EXPECT_TRUE(textOf(&body, QStringLiteral("review-holding-line")).startsWith(QStringLiteral("持仓率 ")));
     EXPECT_EQ(textOf(&body, QStringLiteral("review-card-title")), QStringLiteral("三条线"));
     auto* curve = body.findChild<EquityCurve*>();
@@ -87,11 +95,13 @@ TEST(ReviewBody, AReplyWithoutItsOptionalBlocksShowsWhatItHas) {
         Json review;
         std::vector<B> blocks;
     } cases[] = {
-        {Json::object(), {B::heading, B::verdict}},
-        {{{"goal", {{"title", "每笔都挂止损"}, {"done", false}}}}, {B::heading, B::verdict, B::goalVerdict}},
+        {Json::object(), {B::heading, B::verdict, B::trips, B::dataRecipe, B::toProfile}},
+        {{{"goal", {{"title", "每笔都挂止损"}, {"done", false}}}},
+         {B::heading, B::verdict, B::goalVerdict, B::trips, B::dataRecipe, B::toProfile}},
         // Curves of different lengths are no curves; a rule of the wrong length is left out.
-        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05, 1.2}}}, {B::heading, B::verdict}},
-        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05}}, {"rule_curve", {1}}}, {B::heading, B::verdict, B::curves}},
+        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05, 1.2}}}, {B::heading, B::verdict, B::trips, B::dataRecipe, B::toProfile}},
+        {{{"equity_curve", {1, 1.1}}, {"hold_curve", {1, 1.05}}, {"rule_curve", {1}}},
+         {B::heading, B::verdict, B::curves, B::trips, B::dataRecipe, B::toProfile}},
     };
     for (const auto& c : cases) {
         ReviewEnv::fault("GET", ReviewEnv::apiPath(game.sessionId, "/review"), 200, Json{{"success", true}, {"data", c.review}});
@@ -205,6 +215,68 @@ TEST(ReviewSheet, TheRevealNamesTheLessonAndMovesTheKeyboardToTheNote) {
     QWidget* review = topSheet(env, QStringLiteral("review-sheet"));
     ASSERT_NE(review, nullptr);
     vtSetAnimationsEnabled(true);
+}
+
+TEST(StrategyExecutionLines, RowsMarkTheVerdictAndTheRulesTradeNeedsText) {
+    QWidget window;
+    const struct {
+        std::optional<bool> ok;
+        const char* mark;  // none: the "· " prefix instead
+        const char* verdict;
+        int weight;
+        VtColor role;
+    } cases[] = {
+        {true, "exec-mark-ok", "拿满了 10 根", 700, VtColor::text},
+        {false, "exec-mark-broken", "破线了才走", 700, VtColor::text},
+        {std::nullopt, nullptr, "· 判不出", 400, VtColor::textMuted},
+    };
+    for (const auto& c : cases) {
+        const ExecutionLine line{QStringLiteral("拿根数"), QStringLiteral("实际 12 根 · 规则拿满 10 根"),
+                                 c.ok ? std::optional(QString::fromUtf8(c.verdict)) : std::optional(QStringLiteral("判不出")), c.ok};
+        ExecutionRow row(line, &window);
+        EXPECT_EQ(row.objectName(), QStringLiteral("exec-拿根数"));
+        EXPECT_EQ(textOf(&row, QStringLiteral("exec-detail")), QStringLiteral("拿根数 实际 12 根 · 规则拿满 10 根"));
+        auto* verdict = row.findChild<VtText*>(QStringLiteral("exec-verdict"));
+        ASSERT_NE(verdict, nullptr);
+        EXPECT_EQ(verdict->text(), QString::fromUtf8(c.verdict));
+        EXPECT_EQ(verdict->textStyle().weight, c.weight);
+        EXPECT_EQ(verdict->textStyle().role, c.role);
+        for (const char* mark : {"exec-mark-ok", "exec-mark-broken"})
+            EXPECT_EQ(row.findChild<QWidget*>(QString::fromLatin1(mark)) != nullptr, c.mark && std::string(c.mark) == mark);
+    }
+    EXPECT_EQ(ruleTradeLine(std::nullopt, &window), nullptr);
+    EXPECT_EQ(ruleTradeLine(ReviewByRule{QStringLiteral("   ")}, &window), nullptr);
+    QWidget* rule = ruleTradeLine(ReviewByRule{QStringLiteral(" 照规则做这一段：+3.10% ")}, &window);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(textOf(rule, QStringLiteral("by-rule")), QStringLiteral(" 照规则做这一段：+3.10% "));  // as the server wrote it
+}
+
+TEST(ReviewSheet, TheStrategyIsJudgedInTheRevealAndTheReview) {
+    ReviewEnv env;
+    auto r = env.repo();
+    OpenOptions options;
+    options.parkActive = true;
+    options.strategyId = QStringLiteral("builtin-new-high");
+    const QString id = test::await(r->open(QStringLiteral("blind_a"), false, options)).sessionId;
+    test::await(r->step(id, 2));
+    test::await(r->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt}));
+    test::await(r->step(id, 4));
+    test::await(r->order(id, OrderRequest{TradeSide::sell, std::nullopt, 1.0, std::nullopt}));
+    test::await(r->step(id, 40));
+    const SessionView game = test::await(r->finish(id));
+
+    RevealBody reveal(env.scope, game);
+    ASSERT_TRUE(test::spinUntil([&] { return reveal.findChild<QWidget*>(QStringLiteral("by-rule")) != nullptr; }));
+    EXPECT_EQ(textOf(&reveal, QStringLiteral("reveal-strategy")), QStringLiteral("战法 · 新高突破"));
+    EXPECT_TRUE(textOf(&reveal, QStringLiteral("by-rule")).startsWith(QStringLiteral("照规则做这一段：")));
+    ASSERT_TRUE(test::spinUntil([&] { return reveal.findChild<ExecutionRow*>() != nullptr; }));
+    EXPECT_NE(reveal.findChild<QWidget*>(QStringLiteral("reveal-strategy-stat")), nullptr);  // the book's record of it
+
+    ReviewBody body(env.scope, id, {});
+    ASSERT_TRUE(test::spinUntil([&] { return has(body.blocks(), B::strategy) && body.findChild<ExecutionRow*>(); }));
+    EXPECT_EQ(textOf(&body, QStringLiteral("review-strategy-card-name")), QStringLiteral("战法 · 新高突破"));
+    EXPECT_EQ(body.findChildren<ExecutionRow*>().size(), reveal.findChildren<ExecutionRow*>().size());
+    EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("by-rule")), nullptr);
 }
 
 TEST(ReviewSheet, LeadsBackToTheLessonTheGameWasStartedFrom) {

@@ -205,19 +205,73 @@ TEST(ReviewPlan, BlocksFollowWhatHasLoaded) {
         std::vector<B> blocks;
     } cases[] = {
         {nullptr, &full, true, true, {B::heading}},
-        {&bare, nullptr, false, false, {B::heading}},
-        {&bare, nullptr, false, true, {B::heading, B::curves}},     // the page's chart alone
-        {&curves, nullptr, false, false, {B::heading, B::curves}},  // before the game record arrives
-        {&goal, &plain, false, false, {B::heading, B::goalVerdict, B::curves}},
-        {&goal, &full, false, false, {B::heading, B::notCounted, B::verdict, B::goalVerdict, B::prevCompare, B::curves}},
+        {&bare, nullptr, false, false, {B::heading, B::trips, B::toProfile}},
+        {&bare, nullptr, false, true, {B::heading, B::curves, B::trips, B::toProfile}},     // the page's chart alone
+        {&curves, nullptr, false, false, {B::heading, B::curves, B::trips, B::toProfile}},  // before the game record arrives
+        {&goal, &plain, false, false, {B::heading, B::goalVerdict, B::curves, B::trips, B::toProfile}},
+        {&goal, &full, false, false,
+         {B::heading, B::notCounted, B::verdict, B::goalVerdict, B::prevCompare, B::curves, B::trips, B::toProfile}},
         {&goal, &full, true, false,
-         {B::heading, B::notCounted, B::verdict, B::noteRecall, B::goalVerdict, B::prevCompare, B::curves}},
-        {&bare, &custom, true, false, {B::heading, B::notCounted}},
-        {&bare, &blankNote, true, false, {B::heading}},  // a note of blanks is no note
+         {B::heading, B::notCounted, B::verdict, B::noteRecall, B::goalVerdict, B::prevCompare, B::curves, B::trips, B::toProfile}},
+        {&bare, &custom, true, false, {B::heading, B::notCounted, B::trips, B::toProfile}},
+        {&bare, &blankNote, true, false, {B::heading, B::trips, B::toProfile}},  // a note of blanks is no note
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         EXPECT_EQ(reviewBlocks({c.review, c.record, c.showNote, c.hasChart}), c.blocks) << i;
+    }
+}
+
+TEST(ReviewPlan, AnalysisBlocksStandUnderTheirConditions) {
+    using B = ReviewBlock;
+    auto review = [](auto change) {
+        SessionReview r;
+        change(r);
+        return r;
+    };
+    const SessionReview bare;
+    // Comparable curves and rule: "no gap" is worth saying; without the rule it is not.
+    const SessionReview comparable = review([](SessionReview& r) {
+        r.equityCurve = r.holdCurve = r.ruleCurve = {1, 1.1};
+    });
+    const SessionReview gaps = review([](SessionReview& r) { r.gaps = {ReviewGap{}}; });
+    const SessionReview usual = review([](SessionReview& r) { r.vsUsual = ReviewVsUsual{}; });
+    const SessionReview traded = review([](SessionReview& r) {
+        r.trips = {ReviewTrip{}};
+        r.inBars = 3;
+    });
+    const SessionReview lotOnly = review([](SessionReview& r) { r.openLots = {ReviewOpenLot{}}; });
+    const SessionReview afterOnly = review([](SessionReview& r) { r.afterQuitPct = 0.0; });
+    const SessionReview waveOnly = review([](SessionReview& r) { r.worstWave = ReviewWave{}; });
+    const SessionReview byRule = review([](SessionReview& r) { r.byRule = ReviewByRule{}; });
+
+    SessionView strategy;
+    strategy.strategy = SessionStrategy{QStringLiteral("s1"), QStringLiteral("均线突破")};
+    SessionView finished;
+    finished.status = QStringLiteral("finished");
+
+    const struct {
+        const SessionReview* review;
+        const SessionView* record;
+        bool executionLines;
+        std::vector<B> blocks;
+    } cases[] = {
+        {&comparable, nullptr, false, {B::heading, B::curves, B::gapsNone, B::trips, B::toProfile}},
+        {&gaps, nullptr, false, {B::heading, B::gaps, B::trips, B::toProfile}},
+        {&usual, nullptr, false, {B::heading, B::vsUsual, B::trips, B::toProfile}},
+        {&traded, nullptr, false, {B::heading, B::attribution, B::trips, B::causes, B::toProfile}},
+        {&lotOnly, nullptr, false, {B::heading, B::trips, B::causes, B::toProfile}},
+        {&afterOnly, nullptr, false, {B::heading, B::attribution, B::trips, B::toProfile}},
+        {&waveOnly, nullptr, false, {B::heading, B::attribution, B::trips, B::toProfile}},
+        // The strategy card needs the game's strategy and something to say about it.
+        {&bare, &strategy, false, {B::heading, B::trips, B::toProfile}},
+        {&bare, &strategy, true, {B::heading, B::strategy, B::trips, B::toProfile}},
+        {&byRule, &strategy, false, {B::heading, B::strategy, B::trips, B::toProfile}},
+        {&byRule, &finished, true, {B::heading, B::trips, B::dataRecipe, B::toProfile}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(reviewBlocks({c.review, c.record, false, false, c.executionLines}), c.blocks) << i;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "features/auth/api.h"
 #include "features/home/model/achievement_icon.h"
 #include "features/learn/api.h"
+#include "features/strategy/api.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_week.h"
 #include "features/training/state/review_providers.h"
@@ -24,6 +25,9 @@
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
 #include "features/training/ui/parts/note_field.h"
+#include "features/training/ui/parts/pattern_verdict_line.h"
+#include "features/training/ui/parts/rule_trade_line.h"
+#include "features/training/ui/parts/strategy_execution_lines.h"
 #include "features/training/ui/parts/review_sheet.h"
 #include "features/training/ui/parts/score_grid.h"
 #include "features/training/ui/parts/session_verdict.h"
@@ -126,41 +130,56 @@ private:
     state::Watch watch_;
 };
 
-class PatternVerdictLine final : public QWidget {
+// The game's strategy: its name, how the game kept to it, and the rule's own trade.
+class StrategyLine final : public QWidget {
 public:
-    PatternVerdictLine(state::Scope& scope, QString pattern, QWidget* parent) : QWidget(parent), pattern_(std::move(pattern)) {
-        setObjectName(QStringLiteral("reveal-pattern-verdict"));
+    StrategyLine(state::Scope& scope, SessionView view, QWidget* parent) : QWidget(parent), scope_(scope), view_(std::move(view)) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(2);
-        watch_ = scope.watch(trainPatternsProvider, [this, &scope] { refresh(scope); });
-        refresh(scope);
+        col->setSpacing(0);
+        col->addWidget(line(QStringLiteral("战法 · ") + view_.strategy->name, VtTextStyle(14, 600), this, QStringLiteral("reveal-strategy")));
+        rows_ = new QWidget(this);
+        auto* rows = new QVBoxLayout(rows_);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        col->addWidget(rows_);
+        bookWatch_ = scope_.watch(strategyBookProvider, [this] { refresh(); });
+        reviewWatch_ = scope_.watch(reviewProvider(view_.sessionId), [this] { refresh(); });
+        refresh();
     }
 
 private:
-    void refresh(state::Scope& scope) {
-        vtClearLayout(layout());
-        const TrainPattern* found = nullptr;
-        const auto pats = scope.read(trainPatternsProvider);
-        if (pats.value)
-            for (const TrainPattern& p : *pats.value)
-                if (p.id == pattern_) {
-                    found = &p;
-                    break;
-                }
-        const bool shown = found && found->verdict;
-        if (shown) {
-            const PatternVerdict& v = *found->verdict;
-            const int dir = v.direction();
-            const VtColor role = dir > 0 ? VtColor::up : dir < 0 ? VtColor::down : VtColor::textSubtle;
-            layout()->addWidget(line(v.lineFor(found->isExit()), VtTextStyle(12, 600, role), this));
-            layout()->addWidget(line(v.rulerLine(), VtTextStyle(12, 400, VtColor::textSubtle), this));
+    void refresh() {
+        const auto book = scope_.read(strategyBookProvider);
+        auto lines = sessionExecutionLines(view_, book.value ? &*book.value : nullptr);
+        const auto review = scope_.read(reviewProvider(view_.sessionId));
+        std::optional<ReviewByRule> byRule = review.value ? review.value->byRule : std::nullopt;
+        std::optional<TrainStrategy> found;
+        if (book.value)
+            if (const TrainStrategy* s = book.value->find(view_.strategy->id)) found = *s;
+        // Rebuilt on each change of the book or the review: both come rarely.
+        lines_ = std::move(lines);
+        byRule_ = std::move(byRule);
+        found_ = std::move(found);
+        auto* col = static_cast<QVBoxLayout*>(rows_->layout());
+        vtClearLayout(col);
+        if (found_) {
+            auto* stat = new StrategyStatLine(*found_, book.value->strategyMinN, false, rows_);
+            stat->setObjectName(QStringLiteral("reveal-strategy-stat"));
+            col->addWidget(stat);
         }
-        setVisible(shown);
+        addExecutionRows(col, lines_, 4, rows_);
+        if (QWidget* rule = ruleTradeLine(byRule_, rows_)) col->addWidget(rule);
     }
 
-    QString pattern_;
-    state::Watch watch_;
+    state::Scope& scope_;
+    SessionView view_;
+    QWidget* rows_;
+    std::vector<ExecutionLine> lines_;
+    std::optional<ReviewByRule> byRule_;
+    std::optional<TrainStrategy> found_;
+    state::Watch bookWatch_;
+    state::Watch reviewWatch_;
 };
 
 class StandingGoalRow final : public QWidget {
@@ -433,11 +452,13 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
     }
     if (v.strategy) {
         gap(12);
-        col->addWidget(line(QStringLiteral("战法 · ") + v.strategy->name, VtTextStyle(14, 600), this, QStringLiteral("reveal-strategy")));
+        col->addWidget(new StrategyLine(scope_, v, this));
     }
     if (v.pattern) {
         gap(12);
-        col->addWidget(new PatternVerdictLine(scope_, *v.pattern, this));
+        auto* verdict = new PatternVerdictLine(scope_, *v.pattern, 600, this);
+        verdict->setObjectName(QStringLiteral("reveal-pattern-verdict"));
+        col->addWidget(verdict);
     }
     if (const auto page = quantPageFor(v.mode, v.tsCode)) {
         gap(12);

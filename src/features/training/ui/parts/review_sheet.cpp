@@ -5,6 +5,7 @@
 #include "design/box.h"
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/sheet.h"
 #include "design/styles.h"
@@ -12,6 +13,10 @@
 #include "features/learn/api.h"
 #include "features/training/state/review_providers.h"
 #include "features/training/state/session_lesson_memory.h"
+#include "features/training/state/training_providers.h"
+#include "features/training/ui/parts/review_cards.h"
+#include "features/training/ui/parts/review_gaps.h"
+#include "features/training/ui/parts/review_trips.h"
 #include "features/training/ui/parts/equity_curve.h"
 #include "features/training/ui/parts/session_verdict.h"
 #include "features/training/ui/reveal_texts.h"
@@ -41,18 +46,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), vtPalette(this).border); }
 };
-
-// The framed card of the review's blocks: a title over its content.
-VtBox* card(const QString& title, QWidget* parent, QVBoxLayout** content) {
-    auto* box = new VtBox(VtColor::surface, VtColor::border, VtBox::Corners::small, parent);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(0);
-    col->addWidget(text(title, vtThemeData(box).textTheme.titleMedium, box, QStringLiteral("review-card-title")));
-    col->addSpacing(8);
-    *content = col;
-    return box;
-}
 
 QWidget* noteRecall(const QString& note, QWidget* parent) {
     auto* box = new VtBox(VtColor::surfaceHigh, VtColor::border, VtBox::Corners::small, parent);
@@ -104,6 +97,7 @@ ReviewBody::ReviewBody(state::Scope& scope, QString sessionId, Options options, 
     col->addWidget(view_);
     sessionWatch_ = scope_.watch(reviewSessionProvider(sessionId_), [this] { refresh(); });
     reviewWatch_ = scope_.watch(reviewProvider(sessionId_), [this] { refresh(); });
+    bookWatch_ = scope_.watch(strategyBookProvider, [this] { refresh(); });
     refresh();
 }
 
@@ -127,24 +121,37 @@ void ReviewBody::refresh() {
     }
     // Without its game the body shows what needs only the review.
     auto record = scope_.read(reviewSessionProvider(sessionId_)).value;
-    if (view_->shows() == VtAsyncView::Shows::data && shownReview_ == review.value && shownRecord_ == record) return;
+    auto lines = executionLines(record);
+    if (view_->shows() == VtAsyncView::Shows::data && shownReview_ == review.value && shownRecord_ == record &&
+        shownLines_ == lines)
+        return;
     if (chart_) {
         // The page's chart outlives the blocks it sits in.
         chart_->hide();
         chart_->setParent(this);
     }
+    shownLines_ = std::move(lines);
     view_->showData(build(*review.value, record ? &*record : nullptr));
     shownReview_ = std::move(review.value);
     shownRecord_ = std::move(record);
 }
 
+std::vector<ExecutionLine> ReviewBody::executionLines(const std::optional<SessionView>& record) const {
+    if (!record || !record->strategy) return {};
+    const auto book = scope_.read(strategyBookProvider);
+    return sessionExecutionLines(*record, book.value ? &*book.value : nullptr);
+}
+
 QWidget* ReviewBody::build(const SessionReview& review, const SessionView* record) {
-    auto* body = new QWidget;
+    // Made inside the view it is shown in: moving a built tree to another parent restyles
+    // every widget in it again.
+    auto* body = new QWidget(view_);
+    body->hide();
     body->setObjectName(QStringLiteral("review-blocks"));
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(options_.padding);
     col->setSpacing(0);
-    blocks_ = reviewBlocks({&review, record, options_.showNote, chart_ != nullptr});
+    blocks_ = reviewBlocks({&review, record, options_.showNote, chart_ != nullptr, !shownLines_.empty()});
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         if (i > 0) col->addSpacing(kBlockGap);
         col->addWidget(block(blocks_[i], review, record, body));
@@ -175,10 +182,33 @@ QWidget* ReviewBody::block(ReviewBlock b, const SessionReview& review, const Ses
         return goalVerdict(*review.goal, parent);
     case ReviewBlock::prevCompare:
         return new PrevCompare(*record->prev, PrevNow::of(record->score ? &*record->score : nullptr), parent);
+    case ReviewBlock::strategy:
+        return reviewStrategyCard(*record, shownLines_, review.byRule, parent);
+    case ReviewBlock::vsUsual:
+        return reviewVsUsual(*review.vsUsual, parent);
+    case ReviewBlock::gaps:
+        return reviewGapList(scope_, review, sessionId_, options_.interactive, parent);
+    case ReviewBlock::gapsNone:
+        return text(review.gapEmptyHint(), VtTextStyle(12, 400, VtColor::textMuted), parent, QStringLiteral("review-gaps-none"));
+    case ReviewBlock::attribution:
+        return reviewAttributionCard(review, parent);
+    case ReviewBlock::trips:
+        return reviewTripList(scope_, review, sessionId_, options_.interactive, parent);
+    case ReviewBlock::causes: {
+        QVBoxLayout* content = nullptr;
+        VtBox* box = reviewCard(QStringLiteral("每一笔"), parent, &content);
+        box->setObjectName(QStringLiteral("review-cause-card"));
+        content->addWidget(reviewTripCauses(review, box));
+        return box;
+    }
+    case ReviewBlock::dataRecipe:
+        return reviewDataRecipeCard(scope_, sessionId_, parent);
+    case ReviewBlock::toProfile:
+        return reviewToProfile(scope_, review, record, parent);
     case ReviewBlock::curves: {
         QVBoxLayout* content = nullptr;
         const bool curves = review.hasCurves();
-        VtBox* box = card(curves ? QStringLiteral("三条线") : QStringLiteral("这一局的 K 线"), parent, &content);
+        VtBox* box = reviewCard(curves ? QStringLiteral("三条线") : QStringLiteral("这一局的 K 线"), parent, &content);
         box->setObjectName(QStringLiteral("review-curves-card"));
         if (record) {
             if (const auto line = holdingLine(*record)) {

@@ -4,6 +4,7 @@
 
 #include "features/training/model/session_review.h"
 #include "features/training/model/session_view.h"
+#include "features/training/model/strategy_execution.h"
 #include "features/training/ui/review_plan.h"
 #include "state/state.h"
 
@@ -41,6 +42,8 @@ public:
 private:
     void refresh();
     QWidget* build(const SessionReview& review, const SessionView* record);
+    // The judgement of the game's strategy, once the game and the strategy book are there.
+    std::vector<ExecutionLine> executionLines(const std::optional<SessionView>& record) const;
     QWidget* block(ReviewBlock b, const SessionReview& review, const SessionView* record, QWidget* parent);
 
     state::Scope& scope_;
@@ -52,8 +55,10 @@ private:
     // What the blocks on show were built from.
     std::optional<SessionReview> shownReview_;
     std::optional<SessionView> shownRecord_;
+    std::vector<ExecutionLine> shownLines_;
     state::Watch sessionWatch_;
     state::Watch reviewWatch_;
+    state::Watch bookWatch_;
 };
 
 }  // namespace vt
