@@ -3,6 +3,7 @@
 #include "app/router/router.h"
 #include "design/button.h"
 #include "design/dialog_frame.h"
+#include "design/fit_scroll.h"
 #include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/option_chip.h"
@@ -149,35 +150,6 @@ private:
         return y;
     }
     QString lead_;
-};
-
-// As tall as the body needs; the dialog holds it to the window, and it scrolls beyond that.
-class FitScroll final : public QScrollArea {
-public:
-    FitScroll() {
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    void setBody(QWidget* body) {
-        setWidget(body);
-        // A scroll area fills its widget with the window colour; the dialog's own shows through.
-        body->setAutoFillBackground(false);
-        body->installEventFilter(this);
-    }
-    QSize sizeHint() const override { return QSize(widget()->sizeHint().width(), heightForWidth(widget()->sizeHint().width())); }
-    bool hasHeightForWidth() const override { return true; }
-    // Measured as if the scroll bar took its room, so that showing it cannot make the body
-    // taller than what was asked for.
-    int heightForWidth(int w) const override { return widget()->heightForWidth(w - verticalScrollBar()->sizeHint().width()); }
-
-protected:
-    // A scroll area keeps its content's growth to itself; the dialog is told, so it grows
-    // with the choices that add lines.
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
-        return QScrollArea::eventFilter(watched, e);
-    }
 };
 
 QCoro::Task<> pickAndPush(QPointer<QWidget> entry, std::vector<TrainMode> modes) {
@@ -337,7 +309,7 @@ void CustomTrainBody::sync() {
 QCoro::Task<std::optional<CustomTrainResult>> showCustomTrainSheet(QWidget* context, std::vector<TrainMode> modes) {
     auto model = std::make_shared<CustomTrain>(std::move(modes));
     auto* body = new CustomTrainBody(model);
-    auto* scroll = new FitScroll;
+    auto* scroll = new VtFitScroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -231,14 +231,43 @@ QCoro::Task<> IndicatorPrefsController::alignToWarmup(int warmupBars) {
     co_await commit(std::move(next));
 }
 
-QCoro::Task<> IndicatorPrefsController::commit(IndicatorPrefs prefs, bool userOverlay, bool userPeriod, bool userSub) {
+ChartSettings IndicatorPrefsController::chartSettings() const {
+    const IndicatorPrefs& p = state();
+    return ChartSettings{p.priceAxis, p.mode, p.overlays, p.params, p.showStrategyLevels, p.candleStyle, p.subs};
+}
+
+QCoro::Task<bool> IndicatorPrefsController::applySettings(ChartSettings s) {
+    IndicatorPrefs next = persisted_;
+    next.priceAxis = s.axis;
+    next.candleStyle = s.style;
+    next.params = s.params;
+    // As the single setters: a set with the same members as shown is left alone, unless
+    // a link's choice is on screen, which the player's own choice then replaces.
+    const IndicatorPrefs shown = merged();
+    const bool overlays = !sameMembers(s.overlays, shown.overlays) || transient_.overlay.has_value();
+    if (overlays) {
+        next.overlays.clear();
+        for (VtOverlay o : s.overlays) addOnce(next.overlays, o);
+    }
+    const bool subs = !sameMembers(s.subs, shown.subs) || transient_.sub.has_value();
+    if (subs) {
+        next.subs.clear();
+        for (VtSubIndicator x : s.subs)
+            if (x != VtSubIndicator::none) addOnce(next.subs, x);
+    }
+    next.showStrategyLevels = s.stratLevels;
+    next.mode = s.mode;
+    co_return co_await commit(std::move(next), overlays, false, subs);
+}
+
+QCoro::Task<bool> IndicatorPrefsController::commit(IndicatorPrefs prefs, bool userOverlay, bool userPeriod, bool userSub) {
     persisted_ = std::move(prefs);
     if (userOverlay || userPeriod || userSub) transient_ = transient_.without(userOverlay, userPeriod, userSub);
     setState(merged());
-    co_await save();
+    co_return co_await save();
 }
 
-QCoro::Task<> IndicatorPrefsController::save() {
+QCoro::Task<bool> IndicatorPrefsController::save() {
     // Each write reads the newest settings, so overlapping saves end with the newest.
     const auto ref = this->ref();
     const std::shared_ptr<Prefs> prefs = prefs_;
@@ -256,7 +285,7 @@ QCoro::Task<> IndicatorPrefsController::save() {
          [](const IndicatorPrefs& p) { return p.showStrategyLevels ? QStringLiteral("true") : QStringLiteral("false"); }},
     };
     for (const auto& [key, field] : kFields) {
-        if (!ref.alive() || !prefs) co_return;
+        if (!ref.alive() || !prefs) co_return true;
         std::exception_ptr error;
         const QString text = field(persisted_);
         try {
@@ -266,9 +295,10 @@ QCoro::Task<> IndicatorPrefsController::save() {
         }
         if (error) {
             qWarning().noquote() << QStringLiteral("保存指标偏好失败: ") + errorText(error);
-            co_return;
+            co_return false;
         }
     }
+    co_return true;
 }
 
 }  // namespace vt

@@ -46,6 +46,19 @@ struct IndicatorPrefs {
     bool operator==(const IndicatorPrefs& o) const;
 };
 
+// Every chart setting the settings dialog hands back at once.
+struct ChartSettings {
+    VtPriceAxis axis = VtPriceAxis::normal;
+    VtChartMode mode = VtChartMode::candle;
+    VtOverlaySet overlays;
+    VtIndicatorParams params;
+    bool stratLevels = true;
+    VtCandleStyle style = VtCandleStyle::solid;
+    VtSubSet subs;
+
+    bool operator==(const ChartSettings&) const = default;
+};
+
 // A chart choice carried by a link into the training page.
 struct ChartUrlParams {
     std::optional<VtSubIndicator> sub;  // never none
@@ -78,6 +91,13 @@ public:
     QCoro::Task<> setCandleStyle(VtCandleStyle style);
     QCoro::Task<> setPriceAxis(VtPriceAxis axis);
 
+    // The end state of setting the price axis, candle style, parameters, overlays,
+    // sub-charts, strategy levels and mode in that order, published and saved once.
+    // False when the store could not keep it (the settings stay for this run).
+    QCoro::Task<bool> applySettings(ChartSettings settings);
+    // The dialog's starting values.
+    ChartSettings chartSettings() const;
+
     void applyTransient(const ChartUrlParams& params);
     void clearTransient();
     // Narrows the stored indicator periods to what this warm-up can seed, and saves them.
@@ -88,8 +108,8 @@ public:
 
 private:
     IndicatorPrefs merged() const;
-    QCoro::Task<> commit(IndicatorPrefs prefs, bool userOverlay = false, bool userPeriod = false, bool userSub = false);
-    QCoro::Task<> save();
+    QCoro::Task<bool> commit(IndicatorPrefs prefs, bool userOverlay = false, bool userPeriod = false, bool userSub = false);
+    QCoro::Task<bool> save();
 
     IndicatorPrefs persisted_;
     ChartUrlParams transient_;

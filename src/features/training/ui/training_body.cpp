@@ -15,10 +15,14 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
+#include "features/training/ui/parts/chart_legend.h"
+#include "features/training/ui/parts/chart_settings_sheet.h"
 #include "features/training/ui/parts/how_to_play_strip.h"
+#include "features/training/ui/parts/indicator_bar.h"
 #include "features/training/ui/parts/intraday_panel.h"
 #include "features/training/ui/parts/order_panel.h"
 #include "features/training/ui/parts/order_tier.h"
+#include "features/training/ui/parts/ref_line_tools.h"
 #include "features/training/ui/training_measures.h"
 #include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
@@ -39,6 +43,8 @@ namespace {
 
 constexpr int kNoticeMs = 1920;
 constexpr int kPanelMargin = 12;
+// From this chart width on the legend lies over the chart.
+constexpr int kLegendOverChart = 700;
 
 // The rounded frame of the chart panel, drawn over its content so the chart's square
 // corners are covered by the page colour.
@@ -154,11 +160,36 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
     sl->addWidget(strip);
     stripBox->hide();
     col->addWidget(stripBox);
-    chart_ = new VtCandleChart(*chartController_, chartColumn_);
+    compactLegend_ = new ChartLegend(*chartController_, std::nullopt, true, chartColumn_);
+    compactLegend_->hide();
+    col->addWidget(compactLegend_);
+    chartStack_ = new QWidget(chartColumn_);
+    chartStack_->setObjectName(QStringLiteral("chart-stack"));
+    chartStack_->installEventFilter(this);
+    chart_ = new VtCandleChart(*chartController_, chartStack_);
     chart_->setObjectName(QStringLiteral("training-chart"));
     chart_->onOpenIntraday = [this](int row) { openIntraday(row); };
     chart_->onDrillToDay = [this](int row) { drillToDay(row); };
-    col->addWidget(chart_, 1);
+    fullLegend_ = new ChartLegend(*chartController_, std::nullopt, false, chartStack_);
+    connect(fullLegend_, &ChartLegend::changed, this, [this] { placeChartStack(); });
+    refTools_ = new RefLineToolsOverlay(*chartController_, chartStack_);
+    col->addWidget(chartStack_, 1);
+    auto* divider = new QWidget(chartColumn_);
+    divider->setFixedHeight(1);
+    divider->setObjectName(QStringLiteral("indicator-divider"));
+    vtOnThemeChange(divider, [divider] {
+        QPalette qp = divider->palette();
+        qp.setColor(QPalette::Window, vtPalette(divider).border);
+        divider->setPalette(qp);
+        divider->setAutoFillBackground(true);
+    });
+    col->addWidget(divider);
+    bar_ = new IndicatorBar(chartColumn_);
+    bar_->onPeriod = [this](VtPeriod p) { scope_.notifier(indicatorPrefsProvider).setPeriod(p); };
+    bar_->onOverlays = [this](std::vector<VtOverlay> o) { scope_.notifier(indicatorPrefsProvider).setOverlays(std::move(o)); };
+    bar_->onSub = [this](VtSubIndicator x) { scope_.notifier(indicatorPrefsProvider).setSub(x); };
+    bar_->onSettings = [this] { openChartSettings(); };
+    col->addWidget(bar_);
     new PanelEdge(chartPanel_);
 
     orderColumn_ = new QWidget(this);
@@ -185,8 +216,10 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
     connect(panel_, &OrderPanel::tier1PinChanged, this, [this](bool pinned) { placeTier1(pinned); });
 
     drill_ = chartController_->drillHint().listen([this] { syncDrillHint(); });
+    chartData_ = chartController_->dataChanges().listen([this] { syncBar(); });
     prefs_ = scope_.watch(indicatorPrefsProvider, [this] {
         if (sessionId_) pushPrefsToChart(scope_, *chartController_, periods_);
+        syncBar();
         relayout();  // a sub-chart changes the stacked chart's height
     });
     intradayRequest_ = scope_.watch(intradayRequestProvider, [this](const std::optional<int>& row) {
@@ -199,12 +232,14 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
 TrainingBody::~TrainingBody() = default;
 
 void TrainingBody::setState(const SessionView& view, bool busy, bool needsLogin, bool noHint) {
-    (void)noHint;
     // Another game: the minute line of the old one goes, and so do its pending answers.
-    if (sessionId_ && *sessionId_ != view.sessionId) {
-        ++requests_;
-        closeIntraday();
-    }
+    if (sessionId_ && *sessionId_ != view.sessionId) closeIntraday();
+    noHint_ = noHint;
+    view_ = view;
+    compactLegend_->setExtraMetric(view.extraMetric);
+    fullLegend_->setExtraMetric(view.extraMetric);
+    refTools_->setExtraMetric(view.extraMetric);
+    refTools_->setRefPrice(view.lastClose);
     sessionId_ = view.sessionId;
     periods_ = view.periods();
     busy_ = busy;
@@ -214,6 +249,66 @@ void TrainingBody::setState(const SessionView& view, bool busy, bool needsLogin,
         relayout();
     }
     panel_->setView(view, busy, tall_, !wide_);
+    syncBar();
+}
+
+ChartLegend* TrainingBody::legend() const { return compactLegend_->isVisible() ? compactLegend_ : fullLegend_; }
+
+void TrainingBody::syncBar() {
+    if (!view_) return;
+    const IndicatorPrefs prefs = scope_.read(indicatorPrefsProvider);
+    IndicatorBarInputs in;
+    in.availableHeight = chartColumn_->height();
+    in.periods = periods_.empty() ? chartController_->settings().periods : periods_;
+    in.period = chartController_->period();
+    in.hasBenchmark = view_->hasBenchmark;
+    if (view_->extraMetric) in.extraLabel = view_->extraMetric->label;
+    in.overlays = prefs.overlays;
+    in.subs = prefs.subs;
+    in.hiddenSubCount = chartController_->hiddenSubCount();
+    in.volumeHidden = chartController_->volumeHiddenForRoom();
+    if (in == bar_->inputs()) return;
+    bar_->setInputs(in);
+}
+
+void TrainingBody::placeChartStack() {
+    const QSize s = chartStack_->size();
+    chart_->setGeometry(QRect(QPoint(0, 0), s));
+    const bool over = chartColumn_->width() >= kLegendOverChart;
+    compactLegend_->setVisible(!over);
+    fullLegend_->setVisible(over && !fullLegend_->items().empty());
+    if (over) {
+        // Beside the drawing tools at rest, so that a legend of several lines wraps before
+        // it reaches them and the newest bars on the right stay in sight.
+        const int toolsRoom = 66 + refTools_->row()->widestWidth() + 8;
+        const int maxW = std::max(0, s.width() - 8 - std::max(70, toolsRoom));
+        const int w = std::min(maxW, fullLegend_->sizeHint().width());
+        fullLegend_->setGeometry(8, 4, w, fullLegend_->heightForWidth(w));
+        fullLegend_->raise();
+    }
+    refTools_->setHomeTop(over ? 24 : 4);
+    refTools_->rebuild();
+}
+
+bool TrainingBody::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == chartStack_ && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) placeChartStack();
+    return QWidget::eventFilter(watched, e);
+}
+
+QCoro::Task<> TrainingBody::openChartSettings() {
+    if (!view_) co_return;
+    const QPointer<TrainingBody> alive(this);
+    auto& prefs = scope_.notifier(indicatorPrefsProvider);
+    ChartSettingsInputs in;
+    in.current = prefs.chartSettings();
+    in.choices = view_->indicatorChoices();
+    if (view_->extraMetric) in.extraLabel = view_->extraMetric->label;
+    in.hasBenchmark = view_->hasBenchmark;
+    in.hasStrategy = view_->strategy.has_value() && !noHint_;
+    const auto result = co_await showChartSettingsSheet(this, std::move(in));
+    if (!alive || !result) co_return;
+    const bool saved = co_await applyChartSettings(scope_.notifier(indicatorPrefsProvider), *result);
+    if (alive && !saved) toast(QStringLiteral("K线设置没能存下来，这次先按新设置显示"));
 }
 
 void TrainingBody::setHowToPlay(std::optional<int> barsToPlay, std::function<void()> onDismiss) {
@@ -290,6 +385,7 @@ void TrainingBody::relayout() {
     }
 
     orderColumn_->setGeometry(orderRect);
+    syncBar();
 }
 
 void TrainingBody::placeTier1(bool pinned) {
@@ -316,7 +412,7 @@ void TrainingBody::toast(const QString& text) { showVtNotice(this, text, kNotice
 void TrainingBody::openIntraday(int row) { fetchIntraday(row); }
 
 QCoro::Task<> TrainingBody::fetchIntraday(int row) {
-    const int mine = ++requests_;
+    const int mine = requests_.start();
     const auto bar = chartController_->sessionRowOf(row);
     if (!bar || !sessionId_) co_return;
     const QString game = *sessionId_;
@@ -331,13 +427,10 @@ QCoro::Task<> TrainingBody::fetchIntraday(int row) {
     } catch (...) {
         failure = QStringLiteral("出错了，请稍后重试");
     }
-    if (!alive || mine != requests_) co_return;  // closed, or a newer request won
-    if (!day) {
-        toast(failure);
-    } else if (!day->available) {
-        toast(day->reason && !day->reason->isEmpty() ? *day->reason : QStringLiteral("这一天的分钟线看不了"));
-    } else if (day->bars.size() < 2) {
-        toast(QStringLiteral("这一天的分钟线取回来是空的"));
+    if (!alive || !requests_.isCurrent(mine)) co_return;  // closed, or a newer request won
+    const IntradayVerdict verdict = day ? classifyIntraday(*day) : IntradayVerdict{false, failure};
+    if (!verdict.open) {
+        toast(verdict.message);
     } else {
         closeIntraday();
         intraday_ = new IntradayPanel(*day, [this] { closeIntraday(); }, chartPanel_);
@@ -348,6 +441,7 @@ QCoro::Task<> TrainingBody::fetchIntraday(int row) {
 }
 
 void TrainingBody::closeIntraday() {
+    requests_.cancel();
     if (!intraday_) return;
     intraday_->hide();
     intraday_->deleteLater();

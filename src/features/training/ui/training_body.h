@@ -4,6 +4,7 @@
 // above both, and the minute line of one day laid over the chart on request.
 
 #include "features/training/model/session_view.h"
+#include "features/training/ui/intraday_texts.h"
 #include "features/training/ui/parts/advance_row.h"
 #include "state/state.h"
 
@@ -16,8 +17,11 @@ class QScrollArea;
 
 namespace vt {
 
+class ChartLegend;
 class HowToPlayStrip;
+class IndicatorBar;
 class IntradayPanel;
+class RefLineToolsOverlay;
 class OrderPanel;
 class VtCandleChart;
 class VtChartController;
@@ -44,6 +48,12 @@ public:
     QWidget* pinnedTier() const { return pinned_; }
     IntradayPanel* intradayPanel() const { return intraday_; }
     HowToPlayStrip* howToPlayStrip() const { return strip_; }
+    IndicatorBar* indicatorBar() const { return bar_; }
+    // The legend on screen: over the chart from 700 px of chart width, else above it.
+    ChartLegend* legend() const;
+    RefLineToolsOverlay* refTools() const { return refTools_; }
+    // Opens the chart settings and applies what comes back.
+    QCoro::Task<> openChartSettings();
     bool isWide() const { return wide_; }
     bool isTall() const { return tall_; }
     const std::shared_ptr<VtChartController>& chartController() const { return chartController_; }
@@ -55,6 +65,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QCoro::Task<> fetchIntraday(int row);
@@ -64,6 +75,8 @@ private:
     void relayout();
     void syncDrillHint();
     void placeTier1(bool pinned);
+    void placeChartStack();
+    void syncBar();
 
     state::Scope& scope_;
     std::shared_ptr<VtChartController> chartController_;
@@ -73,7 +86,9 @@ private:
     bool needsLogin_ = false;
     bool wide_ = false;
     bool tall_ = false;
-    int requests_ = 0;
+    RequestCounter requests_;
+    bool noHint_ = false;
+    std::optional<SessionView> view_;
 
     QWidget* banner_;
     HowToPlayStrip* strip_ = nullptr;
@@ -82,6 +97,11 @@ private:
     QWidget* chartColumn_;
     VtText* drillHint_;
     VtCandleChart* chart_;
+    QWidget* chartStack_;
+    ChartLegend* compactLegend_;
+    ChartLegend* fullLegend_;
+    RefLineToolsOverlay* refTools_;
+    IndicatorBar* bar_;
     IntradayPanel* intraday_ = nullptr;
     QWidget* orderColumn_;
     QScrollArea* scroll_;
@@ -90,6 +110,7 @@ private:
     state::Watch prefs_;
     state::Watch intradayRequest_;
     ListenerHandle drill_;
+    ListenerHandle chartData_;
 };
 
 }  // namespace vt

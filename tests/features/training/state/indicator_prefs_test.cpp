@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vt {
 namespace {
 
@@ -168,6 +170,88 @@ TEST(IndicatorPrefsController, AFailedSaveKeepsTheNewSettings) {
     EXPECT_EQ(s.scope.read(indicatorPrefsProvider).priceAxis, VtPriceAxis::percent);
     // The first write failed and the others were not tried.
     EXPECT_EQ(s.platform.calls.size(), before + 1);
+}
+
+// Applying the settings dialog ends where its seven setters, run one by one, would
+// end, with one published state and one pass over the stored keys.
+TEST(IndicatorPrefsController, ApplyingSettingsAtOnceEndsAsTheSetters) {
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        ChartUrlParams link;
+        std::function<void(ChartSettings&)> edit;
+    };
+    const Case cases[] = {
+        {"no change from the time share", {{"vt.chart_mode", "timeshare"}, {"vt.chart_sub", "kdj,macd"}}, {},
+         [](ChartSettings&) {}},
+        {"everything changes", {}, {},
+         [](ChartSettings& s) {
+             s.axis = VtPriceAxis::percent;
+             s.style = VtCandleStyle::line;
+             s.params.kdj = 14;
+             s.overlays = {VtOverlay::boll, VtOverlay::ma};
+             s.subs = {VtSubIndicator::rsi};
+             s.stratLevels = false;
+             s.mode = VtChartMode::timeshare;
+         }},
+        {"same members in another order keep the stored order", {{"vt.chart_overlays", "ma,ema"}}, {},
+         [](ChartSettings& s) { s.overlays = {VtOverlay::ema, VtOverlay::ma}; }},
+        {"a link's choices on screen become the player's", {{"vt.chart_sub", "macd"}},
+         {VtSubIndicator::kdj, VtOverlay::boll, VtPeriod::week}, [](ChartSettings&) {}},
+    };
+    struct End {
+        IndicatorPrefs shown;
+        QVariantMap stored;
+        ChartUrlParams link;
+    };
+    for (const Case& c : cases) {
+        ChartSettings s;
+        End seven;
+        {
+            PrefsScope b(c.stored);
+            auto& p = b.scope.notifier(indicatorPrefsProvider);
+            p.applyTransient(c.link);
+            s = p.chartSettings();
+            c.edit(s);
+            test::await(p.setPriceAxis(s.axis));
+            test::await(p.setCandleStyle(s.style));
+            test::await(p.setParams(s.params));
+            test::await(p.setOverlays(s.overlays));
+            test::await(p.setSubs(s.subs));
+            test::await(p.setShowStrategyLevels(s.stratLevels));
+            test::await(p.setChartMode(s.mode));
+            seven = {b.scope.read(indicatorPrefsProvider), b.platform.prefs, p.transient()};
+        }
+        PrefsScope a(c.stored);
+        auto& p = a.scope.notifier(indicatorPrefsProvider);
+        p.applyTransient(c.link);
+        int published = 0;
+        const auto watch = a.scope.watch(indicatorPrefsProvider, [&] { ++published; });
+        test::drainEvents();
+        published = 0;
+        const auto before = a.platform.calls.size();
+        const IndicatorPrefs start = a.scope.read(indicatorPrefsProvider);
+        EXPECT_TRUE(test::await(p.applySettings(s))) << c.name;
+        test::drainEvents();
+        EXPECT_EQ(published, a.scope.read(indicatorPrefsProvider) == start ? 0 : 1) << c.name;
+        EXPECT_EQ(a.platform.calls.size(), before + 9) << c.name << ": one pass over the keys";
+
+        const IndicatorPrefs shown = a.scope.read(indicatorPrefsProvider);
+        EXPECT_EQ(shown, seven.shown) << c.name;
+        EXPECT_EQ(shown.overlays, seven.shown.overlays) << c.name << ": same order";
+        EXPECT_EQ(a.platform.prefs, seven.stored) << c.name;
+        EXPECT_EQ(p.transient(), seven.link) << c.name;
+    }
+}
+
+TEST(IndicatorPrefsController, AFailedSettingsWriteIsReportedAndKept) {
+    PrefsScope s;
+    s.platform.failPrefsWrites = true;
+    auto& c = s.scope.notifier(indicatorPrefsProvider);
+    ChartSettings settings = c.chartSettings();
+    settings.subs = {VtSubIndicator::atr};
+    EXPECT_FALSE(test::await(c.applySettings(settings)));
+    EXPECT_EQ(s.scope.read(indicatorPrefsProvider).subs, VtSubSet{VtSubIndicator::atr});
 }
 
 TEST(IndicatorPrefsController, AlignToWarmup) {
