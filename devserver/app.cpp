@@ -44,6 +44,7 @@ App::App(Options options) : options_(std::move(options)) {
     registerBacktestRoutes(*this);
     registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
+    registerCrowdRoutes(*this);
 }
 
 App::~App() = default;
@@ -78,6 +79,9 @@ void App::install(HttpServer& server) {
     server.Delete(".*", handler);
     server.Options(".*", handler);
     server.set_payload_max_length(1 << 20);
+    // An idle keep-alive connection holds its worker for up to five seconds, and a page
+    // of the app opens a dozen at once: with too few workers a test's next call waits.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     if (options_.verbose) {
         // Login tickets in a path are as good as the login they lead to: never logged.
         server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

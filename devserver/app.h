@@ -25,6 +25,7 @@ struct Options {
     std::string dataDir;
     bool verbose = false;
     int historyEnd = 0;  // yyyymmdd; 0: yesterday
+    int crowd = 0;       // other players who play a few games at start (and after a reset)
 };
 
 class App {
@@ -85,5 +86,6 @@ void registerStrategyRoutes(App& app);
 void registerBacktestRoutes(App& app);
 void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
+void registerCrowdRoutes(App& app);
 
 }  // namespace vtdev

@@ -1026,8 +1026,10 @@ void GameStore::score(Game& g, bool signedIn) {
 
     if (signedIn) {
         const int delta = 3 + (ret > hold ? 2 : 0);
+        const int before = me.wallet;
         me.wallet += delta;
-        me.walletLog.push_back(json{{"delta", delta}, {"biz_type", "game"}, {"biz_id", g.id}, {"at", isoTime(g.finishedAt)},
+        me.walletLog.push_back(json{{"delta", delta}, {"biz_type", "settle"}, {"biz_id", g.id}, {"at", isoTime(g.finishedAt)},
+                                    {"before", before}, {"after", me.wallet},
                                     {"label", ret > hold ? "打完一局 · 跑赢一直拿着" : "打完一局"}});
         g.walletChange = json{{"delta", delta}, {"balance", me.wallet}};
     }
@@ -1040,6 +1042,7 @@ void GameStore::score(Game& g, bool signedIn) {
             if (it == metrics.end() || it->second < node.value("need", 1)) continue;
             if (std::find(me.achievements.begin(), me.achievements.end(), key) != me.achievements.end()) continue;
             me.achievements.push_back(key);
+            me.earned[key] = Player::Earned{g.id, g.finishedAt};
             g.newAchievements.push_back(json{{"icon", series.value("icon", "")}, {"title", node.value("title", "")}});
         }
     }

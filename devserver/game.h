@@ -138,6 +138,11 @@ struct Player {
     int wallet = 0;
     std::vector<json> walletLog;
     std::vector<std::string> achievements;
+    struct Earned {
+        std::string session;
+        long long at = 0;
+    };
+    std::map<std::string, Earned> earned;  // node key -> the game it was earned in
     std::optional<std::string> standingGoal;
     std::optional<std::string> focusSession;
     std::vector<json> strategies;  // the player's own, as stored
@@ -190,6 +195,9 @@ public:
     json wallet(const std::string& owner, int limit);
     json achievements(const std::string& owner);
     json leaderboard(const std::string& owner);
+    // Other players: each plays `games` games (and today's daily question when `daily`)
+    // with a simple seeded style, so the board and the daily question have company.
+    void playCrowd(const std::vector<std::string>& names, int games, bool daily);
     json notes(const std::string& owner, int limit);
     // Computed from the owner's finished games, all of them or one family's (profile.cpp).
     json profile(const std::string& owner, const std::optional<std::string>& family);

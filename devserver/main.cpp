@@ -12,7 +12,7 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr, "usage: vt-devserver [--port N] [--seed N] [--data DIR] [--history-end YYYY-MM-DD] [--verbose]\n");
+    std::fprintf(stderr, "usage: vt-devserver [--port N] [--seed N] [--data DIR] [--history-end YYYY-MM-DD] [--crowd N] [--verbose]\n");
 }
 
 }  // namespace
@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.historyEnd = y * 10000 + m * 100 + d;
+        } else if (arg == "--crowd" && hasValue) {
+            options.crowd = std::atoi(argv[++i]);
+            if (options.crowd < 0 || options.crowd > 50) {
+                usage();
+                return 2;
+            }
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {

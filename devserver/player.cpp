@@ -46,6 +46,16 @@ std::pair<int, int> isoWeek(std::time_t t) {
     return {y, w};
 }
 
+// "YYYY-MM-DD hh:mm:ss" in the server's local time.
+std::string spacedTime(long long epoch) {
+    std::time_t t = static_cast<std::time_t>(epoch);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
 std::string nicknameOf(const std::string& owner) {
     if (owner.rfind("u:", 0) == 0) return owner.substr(2);
     return "游客" + owner.substr(2, 4);
@@ -382,26 +392,27 @@ json GameStore::achievements(const std::string& owner) {
     Player& me = player(owner);
     const auto metrics = metricsOf(owner);
     json series = json::array();
-    int earned = 0, total = 0;
+    int earnedCount = 0, total = 0;
     for (const auto& s : catalogue_.file("achievements")) {
         json out = Catalogue::publicView(s);
         json nodes = json::array();
         for (const auto& node : s["nodes"]) {
             json n = Catalogue::publicView(node);
             const std::string key = node.value("node", "");
-            const bool got = std::find(me.achievements.begin(), me.achievements.end(), key) != me.achievements.end();
-            n["session_id"] = nullptr;
-            n["earned_at"] = nullptr;
+            const auto got = me.earned.find(key);
+            const bool earned = got != me.earned.end();
+            n["session_id"] = earned ? json(got->second.session) : json();
+            n["earned_at"] = earned ? json(spacedTime(got->second.at)) : json();
             const auto metric = metrics.find(node.value("_metric", ""));
             n["done"] = metric == metrics.end() ? 0 : std::min(metric->second, node.value("need", 1));
-            if (got) ++earned;
+            if (earned) ++earnedCount;
             ++total;
             nodes.push_back(std::move(n));
         }
         out["nodes"] = std::move(nodes);
         series.push_back(std::move(out));
     }
-    return json{{"series", series}, {"earned", earned}, {"total", total}};
+    return json{{"series", series}, {"earned", earnedCount}, {"total", total}};
 }
 
 json GameStore::leaderboard(const std::string& owner) {
@@ -409,6 +420,7 @@ json GameStore::leaderboard(const std::string& owner) {
     struct Row {
         std::string owner;
         int games = 0, net = 0;
+        double excess = 0;  // summed, points
     };
     std::map<std::string, Row> byOwner;
     const long long since = nowEpochSeconds() - 30LL * 24 * 3600;
@@ -418,24 +430,40 @@ json GameStore::leaderboard(const std::string& owner) {
         r.owner = g.owner;
         ++r.games;
         r.net += (*g.score)["beat_benchmark"].get<bool>() ? 1 : -1;
+        r.excess += (*g.score)["return_pct"].get<double>() - (*g.score)["benchmark_return_pct"].get<double>();
     }
     std::vector<Row> rows;
     for (const auto& [o, r] : byOwner)
         if (r.games >= kMinGames) rows.push_back(r);
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.net != b.net ? a.net > b.net : a.games > b.games; });
+    // Net wins, then the average excess, then the games.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.net != b.net) return a.net > b.net;
+        const double ea = a.excess / a.games, eb = b.excess / b.games;
+        if (ea != eb) return ea > eb;
+        return a.games > b.games;
+    });
+    const json& ladder = catalogue_.file("tiers");
+    auto tierOf = [&](const std::string& who) -> json {
+        const int level = player(who).tierLevel;
+        for (const auto& t : ladder)
+            if (t.value("level", -1) == level) return json{{"label", t.value("label", "")}};
+        return json();
+    };
     json list = json::array();
     json myRank;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const bool me = rows[i].owner == owner;
         if (me) myRank = int(i + 1);
         list.push_back(json{{"rank", int(i + 1)}, {"name", nicknameOf(rows[i].owner)}, {"games", rows[i].games},
-                            {"net_wins", rows[i].net}, {"tier", nullptr},
+                            {"net_wins", rows[i].net}, {"avg_excess_pct", pct(rows[i].excess / rows[i].games)}, {"tier", tierOf(rows[i].owner)},
                             {"achievements", int(player(rows[i].owner).achievements.size())}, {"me", me}});
     }
     const Row mine = byOwner.count(owner) ? byOwner[owner] : Row{};
     return json{{"window_days", 30}, {"min_games", kMinGames}, {"rows", list}, {"total", int(rows.size())},
                 {"note", "近 30 天、至少 5 局计分局的玩家"},
-                {"me", {{"rank", myRank}, {"games", mine.games}, {"net_wins", mine.net}, {"min_games", kMinGames}}}};
+                // Only accounts are ranked; a guest has no standing of its own.
+                {"me", owner.rfind("u:", 0) == 0 ? json{{"rank", myRank}, {"games", mine.games}, {"net_wins", mine.net}, {"min_games", kMinGames}}
+                                                 : json()}};
 }
 
 // ---- strategies ----------------------------------------------------------

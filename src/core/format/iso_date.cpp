@@ -95,3 +95,19 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text, Qt::TimeSpec noZone)
 }
 
 }  // namespace vt::fmt
+
+namespace vt::fmt {
+
+QString savedAtLabel(const QString& at) {
+    // A date alone has no time to show; it keeps its own text.
+    const bool hasTime = at.size() > 10;
+    if (const auto t = parseIsoDateTime(at); t && hasTime)
+        return t->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" UTC");
+    QString text = at;
+    const qsizetype tee = text.indexOf(QLatin1Char('T'));
+    if (tee >= 0) text[tee] = QLatin1Char(' ');
+    if (text.size() > 16) text.truncate(16);
+    return text + QStringLiteral(" UTC");
+}
+
+}  // namespace vt::fmt

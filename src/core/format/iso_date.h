@@ -15,4 +15,9 @@ namespace vt::fmt {
 // Anything else, or a date or time that does not exist, gives no value.
 std::optional<QDateTime> parseIsoDateTime(QStringView text, Qt::TimeSpec noZone = Qt::UTC);
 
+// A server time as "YYYY-MM-DD hh:mm UTC". A date-time that can be read is converted to
+// UTC first (one without a zone already is UTC); other text keeps its first "T" as a
+// blank and its first 16 characters.
+QString savedAtLabel(const QString& at);
+
 }  // namespace vt::fmt

@@ -9,4 +9,5 @@
 #include "features/lobby/state/lobby_locations.h"
 #include "features/lobby/state/lobby_providers.h"
 #include "features/lobby/ui/lobby_cards.h"
+#include "features/lobby/ui/lobby_parts.h"
 #include "features/lobby/ui/top_bar.h"

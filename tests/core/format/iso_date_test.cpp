@@ -84,3 +84,24 @@ TEST(IsoDate, CanTakeATextWithoutZoneAsLocalTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A time with an offset is converted before it is called UTC; one without is UTC already.
+TEST(IsoDate, SavedAtLabelNamesTheUtcTime) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026-06-30T15:30:00Z", "2026-06-30 15:30 UTC"},
+        {"2026-06-30T15:30:00", "2026-06-30 15:30 UTC"},
+        {"2026-06-30 15:30:59.75", "2026-06-30 15:30 UTC"},
+        {"2026-06-30T15:30:00+08:00", "2026-06-30 07:30 UTC"},
+        {"2026-07-01T02:10:00+08:00", "2026-06-30 18:10 UTC"},
+        {"2026-06-30T20:00:00-05:00", "2026-07-01 01:00 UTC"},
+        // Text that is not a readable date-time keeps the old rule.
+        {"2026-06-30", "2026-06-30 UTC"},
+        {"2026-13-40T99:00", "2026-13-40 99:00 UTC"},
+        {"", " UTC"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(vt::fmt::savedAtLabel(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+}  // namespace

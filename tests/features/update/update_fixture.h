@@ -5,6 +5,7 @@
 
 #include "app/app_scope.h"
 #include "core/net/api_client.h"
+#include "core/storage/token_store.h"
 #include "services/storage_providers.h"
 #include "design/modal.h"
 #include "design/notice.h"
@@ -106,6 +107,8 @@ struct UpdateScreen {
         clock.clock.setNowMs(1'800'000'000'000);
         prefs = await(Prefs::open());
         scope.overrideWith(prefsProvider, prefs);
+        // The home page reads the account; nobody is signed in here.
+        scope.overrideWith(tokenStoreProvider, std::make_shared<TokenStore>());
         scope.overrideWith(apiClientProvider, devServerClient());
         DevServer::shared().reset();
         VtThemeHost::instance().install(dark ? VtThemeBuilder::dark() : VtThemeBuilder::light());

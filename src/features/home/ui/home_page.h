@@ -1,17 +1,81 @@
 #pragma once
-// Stands in for the screen of its route until that screen is built. The update gate
-// is the home page's own: it offers a new version when the app starts.
+// The screen at "/": the daily question, the status row, and a body for guests (what
+// the game is, lessons, modes) or for signed-in players (verdict or progress, charts,
+// today's suggestion, lessons; achievements, board and links at the side). Holds no
+// state of its own; it is rebuilt from the holders it watches.
 
-#include "app/placeholder_page.h"
-#include "features/update/api.h"
+#include "state/state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QBoxLayout;
+class QVBoxLayout;
 
 namespace vt {
 
-class HomePage : public VtPlaceholderPage {
+class VtPullRefresh;
+
+// Two lists of cards: in one column (main, then side), or on a window wider than 1100
+// as a main column and a 336 px side column.
+class HomeGrid : public QWidget {
+    Q_OBJECT
 public:
-    explicit HomePage(QWidget* parent = nullptr) : VtPlaceholderPage(QStringLiteral("我的训练"), std::nullopt, parent) {
-        UpdateGate::attach(this);
-    }
+    HomeGrid(std::vector<QWidget*> main, std::vector<QWidget*> side, QWidget* parent = nullptr);
+    bool twoColumns() const { return two_.value_or(false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void arrange();
+    std::vector<QWidget*> main_;
+    std::vector<QWidget*> side_;
+    QWidget* left_;
+    QWidget* right_;
+    std::optional<bool> two_;
+    QPointer<QWidget> window_;
+};
+
+// Five links to the other pages.
+class HomeLinks : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeLinks(QWidget* parent = nullptr);
+};
+
+class HomePage : public QWidget {
+    Q_OBJECT
+public:
+    // scope: the app's holders; found through the window when none is given.
+    explicit HomePage(state::Scope* scope = nullptr, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    VtPullRefresh* scroll() const { return scroll_; }
+    // Pull to refresh: profile, recent games, the unfinished game and the suggestion
+    // again; ends when the new profile has come (or failed).
+    QCoro::Task<> refreshAll();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void attach(state::Scope& scope);
+    void refreshBody();
+
+    state::Scope* scope_ = nullptr;
+    QVBoxLayout* bodyHost_ = nullptr;
+    VtPullRefresh* scroll_ = nullptr;
+    std::optional<bool> signedIn_;
+    bool resumeChecked_ = false;
+    state::Watch auth_;
+    state::Watch loginExpired_;
 };
 
 }  // namespace vt

@@ -1,13 +1,34 @@
 #pragma once
-// Stands in for the screen of its route until that screen is built.
+// The /wallet screen "我的爆竹": the balance, how 爆竹 are earned and the last entries of
+// the ledger.
 
-#include "app/placeholder_page.h"
+#include "state/state.h"
+
+#include <QWidget>
 
 namespace vt {
 
-class WalletPage : public VtPlaceholderPage {
+class VtAsyncView;
+class VtBackButton;
+
+class WalletPage : public QWidget {
+    Q_OBJECT
 public:
-    explicit WalletPage(QWidget* parent = nullptr) : VtPlaceholderPage(QStringLiteral("我的爆竹"), QStringLiteral("/"), parent) {}
+    // scope: the app's holders; found through the window when none is given.
+    explicit WalletPage(state::Scope* scope = nullptr, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void attach(state::Scope& scope);
+    void refresh();
+
+    state::Scope* scope_ = nullptr;
+    VtBackButton* back_ = nullptr;
+    VtAsyncView* view_ = nullptr;
+    state::Watch watch_;
 };
 
 }  // namespace vt

@@ -6,6 +6,10 @@
 #include "core/net/failure_policy.h"
 #include "features/backtest/model/backtest_report.h"
 #include "features/community/model/app_community.h"
+#include "features/home/model/achievements.h"
+#include "features/home/model/leaderboard.h"
+#include "features/home/model/tier.h"
+#include "features/home/model/wallet.h"
 #include "features/learn/model/learn_key.h"
 #include "features/learn/model/learn_links.h"
 #include "features/learn/model/learn_review.h"
@@ -329,6 +333,31 @@ QCoro::Task<TrainProfile> TrainRepository::profile() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"));
     co_return TrainProfile::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<TierStatus> TrainRepository::tier() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/tier"));
+    co_return TierStatus::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<AchievementBook> TrainRepository::achievements() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/achievements"));
+    co_return AchievementBook::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<Leaderboard> TrainRepository::leaderboard() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/leaderboard"));
+    co_return Leaderboard::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<WalletSummary> TrainRepository::wallet() const {
+    const auto client = client_;
+    ApiQuery query{{QStringLiteral("limit"), QString::number(kWalletLimit)}};
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/wallet"), std::move(query));
+    co_return WalletSummary::fromJson(reply);
 }
 
 QCoro::Task<TrainReport> TrainRepository::fetchReport() const {

@@ -39,6 +39,10 @@ struct TrainReason;
 struct TrainReport;
 struct TrainSuggestion;
 struct TrainWeek;
+struct TierStatus;
+struct AchievementBook;
+struct Leaderboard;
+struct WalletSummary;
 struct StrategyBlocks;
 struct StrategyBook;
 struct StrategyDraft;
@@ -132,6 +136,11 @@ public:
     // The player's notes on finished games, newest first as the server sends them.
     QCoro::Task<std::vector<TrainNote>> listNotes() const;
     QCoro::Task<TrainProfile> profile() const;
+    QCoro::Task<TierStatus> tier() const;
+    QCoro::Task<AchievementBook> achievements() const;
+    QCoro::Task<Leaderboard> leaderboard() const;
+    // The last kWalletLimit entries; a ledger that cannot be read throws WalletParseException.
+    QCoro::Task<WalletSummary> wallet() const;
     QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.

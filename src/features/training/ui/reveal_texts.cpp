@@ -148,16 +148,6 @@ std::vector<StatItem> revealStatItems(const Scorecard& s, const QString& unit, i
     return out;
 }
 
-std::vector<int> balancedRows(int n, int perRow) {
-    if (n < 1 || perRow < 1) return {};
-    const int rows = (n + perRow - 1) / perRow;
-    const int base = n / rows;
-    const int extra = n % rows;
-    std::vector<int> out;
-    for (int i = 0; i < rows; ++i) out.push_back(base + (i < extra ? 1 : 0));
-    return out;
-}
-
 int scoreGridPerRow(double maxWidth, double textScale) {
     const double cellMin = 118 * textScale;
     return std::clamp(static_cast<int>(std::floor((maxWidth + 8) / (cellMin + 8))), 1, 4);

@@ -49,8 +49,6 @@ struct StatItem {
 std::vector<StatItem> revealStatItems(const Scorecard& score, const QString& barUnit, int elapsedSec);
 QString formatElapsed(int seconds);
 QString formatProfitFactor(double x);
-// Items per row: the longer rows first, no two differing by more than one.
-std::vector<int> balancedRows(int count, int perRow);
 int scoreGridPerRow(double maxWidth, double textScale);
 
 }  // namespace vt

@@ -1,3 +1,4 @@
+#include "features/home/api.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/session_view.h"
 #include "features/training/model/train_week.h"
@@ -212,11 +213,11 @@ TEST(RevealTexts, ElapsedFactorAndRows) {
     EXPECT_EQ(formatElapsed(-3), QStringLiteral("0:00"));
     EXPECT_EQ(formatProfitFactor(2.5), QStringLiteral("2.50"));
     EXPECT_EQ(formatProfitFactor(12.4), QStringLiteral("12"));
-    EXPECT_EQ(balancedRows(10, 4), (std::vector<int>{4, 3, 3}));
-    EXPECT_EQ(balancedRows(11, 4), (std::vector<int>{4, 4, 3}));
-    EXPECT_EQ(balancedRows(9, 4), (std::vector<int>{3, 3, 3}));
-    EXPECT_EQ(balancedRows(10, 3), (std::vector<int>{3, 3, 2, 2}));
-    EXPECT_TRUE(balancedRows(0, 3).empty());
+    EXPECT_EQ(shelfRowsOf(10, 4), (std::vector<int>{4, 3, 3}));
+    EXPECT_EQ(shelfRowsOf(11, 4), (std::vector<int>{4, 4, 3}));
+    EXPECT_EQ(shelfRowsOf(9, 4), (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(shelfRowsOf(10, 3), (std::vector<int>{3, 3, 2, 2}));
+    EXPECT_TRUE(shelfRowsOf(0, 3).empty());
     EXPECT_EQ(scoreGridPerRow(300, 1), 2);
     EXPECT_EQ(scoreGridPerRow(1000, 1), 4);
     EXPECT_EQ(scoreGridPerRow(40, 1), 1);

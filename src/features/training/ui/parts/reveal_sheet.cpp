@@ -15,7 +15,7 @@
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/auth/api.h"
-#include "features/home/model/achievement_icon.h"
+#include "features/home/api.h"
 #include "features/learn/api.h"
 #include "features/strategy/api.h"
 #include "features/training/model/catalog.h"
@@ -482,8 +482,7 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
     if (v.tierChange) {
         gap(12);
         const TierChange& t = *v.tierChange;
-        auto* pill = new Pill(t.up ? icons::arrowUpward : icons::arrowDownward,
-                              QStringLiteral("%1 · %2 → %3").arg(t.up ? QStringLiteral("升段") : QStringLiteral("降段"), t.from.label, t.to.label),
+        auto* pill = new Pill(t.up ? icons::arrowUpward : t.down ? icons::arrowDownward : icons::swapVert, tierChangeText(t),
                               t.up ? VtColor::accent : VtColor::textMuted, nullptr);
         pill->setObjectName(QStringLiteral("reveal-tier"));
         col->addWidget(leftAligned(pill, this));
@@ -495,7 +494,7 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
         auto* wl = new QHBoxLayout(wallet);
         wl->setContentsMargins(0, 0, 0, 0);
         wl->addWidget(new Pill(icons::celebration,
-                               QStringLiteral("+%1 爆竹 · 余额 %2").arg(v.walletChange->delta).arg(v.walletChange->balance),
+                               walletDeltaText(v.walletChange->delta) + QStringLiteral(" 爆竹 · 余额 %1").arg(v.walletChange->balance),
                                VtColor::accent, wallet, icons::chevronRight));
         wallet->setFixedSize(wl->sizeHint());
         connect(wallet, &QAbstractButton::clicked, this, [wallet] {

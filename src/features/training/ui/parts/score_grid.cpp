@@ -3,6 +3,7 @@
 #include "design/measure.h"
 #include "design/styles.h"
 #include "design/text.h"
+#include "features/home/api.h"
 #include "features/training/ui/reveal_texts.h"
 
 #include <QFontMetricsF>
@@ -83,7 +84,7 @@ QSize ScoreGrid::sizeHint() const { return QSize(520, heightForWidth(520)); }
 void ScoreGrid::resizeEvent(QResizeEvent*) { place(width(), true); }
 
 int ScoreGrid::place(int width, bool apply) const {
-    const auto rows = balancedRows(static_cast<int>(cells_.size()), scoreGridPerRow(width, vtTextScale(this)));
+    const auto rows = shelfRowsOf(static_cast<int>(cells_.size()), scoreGridPerRow(width, vtTextScale(this)));
     int y = 0;
     std::size_t next = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
