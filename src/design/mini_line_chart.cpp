@@ -146,7 +146,7 @@ std::vector<QLineF> miniDashes(const std::vector<QLineF>& segments) {
                 inDash = !inDash;
                 left = kDash;
             } else if (inDash && t >= len - 1e-9) {
-                // The dash turns a corner: this piece ends here, the next goes on from it.
+                // The dash turns a corner: this part ends here, the next goes on from it.
                 out.emplace_back(*dashFrom, seg.p2());
                 dashFrom = seg.p2();
             }

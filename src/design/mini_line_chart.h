@@ -62,7 +62,7 @@ std::optional<int> miniIndexAt(double x, double width, int count);
 // order), so a long series costs what the pixels can show. A value that is not finite
 // breaks the line.
 std::vector<QLineF> miniSegments(const std::vector<double>& values, const MiniScale& scale, double devicePixelRatio = 1);
-// The dashes of a run of segments: the pieces from d to min(d + 3, L) for d = 0, 6, 12, …
+// The dashes of a run of segments: the stretches from d to min(d + 3, L) for d = 0, 6, 12, …
 // along each connected stretch, L being its length.
 std::vector<QLineF> miniDashes(const std::vector<QLineF>& segments);
 

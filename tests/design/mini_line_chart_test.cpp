@@ -141,7 +141,7 @@ TEST(MiniLineChart, DashesOfThreeWithGapsOfThree) {
         {{QLineF(0, 0, 14, 0)}, {{{0, 0}, {3, 0}}, {{6, 0}, {9, 0}}, {{12, 0}, {14, 0}}}},
         // Shorter than a dash: one short dash.
         {{QLineF(0, 0, 2, 0)}, {{{0, 0}, {2, 0}}}},
-        // A dash carries round a corner, in two pieces.
+        // A dash carries round a corner, in two parts.
         {{QLineF(0, 0, 2, 0), QLineF(2, 0, 2, 5)}, {{{0, 0}, {2, 0}}, {{2, 0}, {2, 1}}, {{2, 4}, {2, 5}}}},
         // A new stretch (after a gap in the values) starts with a dash again.
         {{QLineF(0, 0, 4, 0), QLineF(10, 0, 14, 0)}, {{{0, 0}, {3, 0}}, {{10, 0}, {13, 0}}}},

@@ -54,13 +54,13 @@ IndicatorPrefs IndicatorPrefs::load(const Prefs& prefs) {
     if (const auto text = prefs.getString(kOverlaysKey)) {
         p.overlays.clear();
         if (!text->isEmpty()) {
-            for (const QString& piece : text->split(QLatin1Char(',')))
-                if (const auto o = vtFromName<VtOverlay>(piece)) addOnce(p.overlays, *o);
+            for (const QString& word : text->split(QLatin1Char(',')))
+                if (const auto o = vtFromName<VtOverlay>(word)) addOnce(p.overlays, *o);
         }
     }
     if (const auto text = prefs.getString(kSubKey)) {
-        for (const QString& piece : text->split(QLatin1Char(','))) {
-            const auto s = vtFromName<VtSubIndicator>(piece.trimmed());
+        for (const QString& word : text->split(QLatin1Char(','))) {
+            const auto s = vtFromName<VtSubIndicator>(word.trimmed());
             if (s && *s != VtSubIndicator::none) addOnce(p.subs, *s);
         }
     }
