@@ -629,6 +629,9 @@ const Game& GameStore::order(const std::string& owner, const std::string& id, co
     Game& g = activeGame(owner, id);
     if (g.cursor >= g.total) throw ruleRefusal("已经走到最后一根了，结算吧", "at_end");
 
+    // What the mode never allows is said before what the day's market refuses.
+    if (side == "short" && !g.mode->allowShort) throw ruleRefusal("这个品类不能做空", "short_not_allowed");
+
     const Instrument& in = market_.instrument(g.instrument);
     const Bar& cur = g.bar(g.cursor - 1);
     const double price = cur.c;
@@ -646,7 +649,6 @@ const Game& GameStore::order(const std::string& owner, const std::string& id, co
         if (g.qty < 0) throw ruleRefusal("手里是空单，先平空再买", "short_open");
         base = maxOpenQty(g, false);
     } else if (side == "short") {
-        if (!g.mode->allowShort) throw ruleRefusal("这个品类不能做空", "short_not_allowed");
         if (g.qty > 0) throw ruleRefusal("手里有多单，先卖掉再做空", "long_open");
         base = maxOpenQty(g, true);
     } else if (side == "sell") {
