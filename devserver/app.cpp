@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "catalogue.h"
+#include "chaos.h"
 #include "game.h"
 #include "market.h"
 #include "update.h"
@@ -40,6 +41,8 @@ App::App(Options options) : options_(std::move(options)) {
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
     registerUpdateRoutes(*this);
+    chaos = std::make_unique<Chaos>();
+    registerChaosRoutes(*this);
 }
 
 App::~App() = default;
@@ -51,6 +54,7 @@ void App::reset() {
     stats.clear();
     games->clear();
     updates->configure({});
+    chaos->stop();
 }
 
 void App::shutdown() {
@@ -60,8 +64,17 @@ void App::shutdown() {
 }
 
 void App::waitDelay(int ms) {
+    // In slices, so that a wait ends as soon as its client has gone.
+    ++holding_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock lock(sleepMu_);
-    sleepCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    while (!stopping_ && !HttpServer::peerClosed()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) break;
+        sleepCv_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)),
+                          [this] { return stopping_; });
+    }
+    --holding_;
 }
 
 void App::install(HttpServer& server) {
@@ -112,24 +125,48 @@ void App::dispatch(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mu);
         stats.count(req.method, req.path);
         fault = faults.take(req.method, req.path);
+        if (!fault) fault = chaos->draw(req);
     }
-    if (fault) {
-        if (fault->delayMs > 0) waitDelay(fault->delayMs);
-        if (fault->drop) {
-            HttpServer::dropCurrentConnection();
-            return;
-        }
-        if (fault->raw) {
-            HttpServer::sendRawAndClose(*fault->raw);
-            return;
-        }
-        if (fault->status) {
-            res.status = *fault->status;
-            res.set_content(fault->body, fault->contentType);
-            return;
-        }
+    if (fault && !fault->after && answerWithFault(*fault, res)) return;
+    serve(req, res);
+    {
+        std::lock_guard lock(mu);
+        chaos->served(req, res);
     }
+    if (fault && fault->after) spoilReply(*fault, res);
+}
 
+bool App::answerWithFault(const Fault& fault, httplib::Response& res) {
+    if (fault.delayMs > 0) waitDelay(fault.delayMs);
+    if (fault.drop) {
+        HttpServer::dropCurrentConnection();
+        return true;
+    }
+    if (fault.raw) {
+        HttpServer::sendRawAndClose(*fault.raw);
+        return true;
+    }
+    if (fault.status) {
+        res.status = *fault.status;
+        res.set_content(fault.body, fault.contentType);
+        return true;
+    }
+    return false;
+}
+
+void App::spoilReply(const Fault& fault, httplib::Response& res) {
+    if (!fault.mangle.empty()) {
+        std::string body = takeReplyBody(res);
+        {
+            std::lock_guard lock(mu);
+            body = chaos->mangle(fault.mangle, std::move(body));
+        }
+        res.set_content(body, "application/json; charset=utf-8");
+    }
+    answerWithFault(fault, res);
+}
+
+void App::serve(const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/vantle/", 0) == 0 && req.method == "GET") {
         std::lock_guard lock(mu);
         if (!updates->serve(req.path, res)) writeJson(res, 404, errorBody(notFound("没有这个文件")));

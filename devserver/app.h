@@ -5,6 +5,7 @@
 #include "faults.h"
 #include "http.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 namespace vtdev {
 
 class Catalogue;
+class Chaos;
 class Market;
 class GameStore;
 class UpdateFeed;
@@ -48,6 +50,7 @@ public:
     std::unique_ptr<Market> market;
     std::unique_ptr<GameStore> games;
     std::unique_ptr<UpdateFeed> updates;  // the self-updater's files below "/vantle/"
+    std::unique_ptr<Chaos> chaos;         // faults at random (chaos.h)
 
     Router api;  // paths below "/vt"
     Router dev;  // paths below "/__dev"
@@ -56,10 +59,16 @@ public:
     void reset();
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Replies held back by a delay right now.
+    int holding() const { return holding_; }
 
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    void serve(const httplib::Request& req, httplib::Response& res);
+    // True when the fault answered in place of the server.
+    bool answerWithFault(const Fault& fault, httplib::Response& res);
+    void spoilReply(const Fault& fault, httplib::Response& res);
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
 
@@ -68,6 +77,7 @@ private:
     std::mutex sleepMu_;
     std::condition_variable sleepCv_;
     bool stopping_ = false;
+    std::atomic<int> holding_{0};
 };
 
 // Route tables, one file each.
@@ -75,5 +85,6 @@ void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
 void registerUpdateRoutes(App& app);
+void registerChaosRoutes(App& app);
 
 }  // namespace vtdev

@@ -57,7 +57,8 @@ public:
     // count, status, body (raw text or JSON), content_type, delay_ms, drop, raw (bytes sent instead
     // of a reply, then the connection closes).
     // Qt sends a request once more when its connection is dropped: a drop meant to fail one
-    // QNetworkAccessManager call needs count 2.
+    // QNetworkAccessManager GET, PUT or DELETE needs count 2 (the app's POST and PATCH go once).
+    // after: true serves first, then spoils the reply; mangle "truncate" or "retype" with it.
     int addFault(const nlohmann::ordered_json& spec) const;
     void clearFaults() const;
     int requestCount(const std::string& path) const;  // requests seen on an exact path since the last reset
