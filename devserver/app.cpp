@@ -40,6 +40,8 @@ App::App(Options options) : options_(std::move(options)) {
     registerAuthRoutes(*this);
     registerControlRoutes(*this);
     registerTrainRoutes(*this);
+    registerStrategyRoutes(*this);
+    registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
     chaos = std::make_unique<Chaos>();
     registerChaosRoutes(*this);
@@ -53,6 +55,7 @@ void App::reset() {
     faults.clear();
     stats.clear();
     games->clear();
+    for (const auto& hook : resetHooks) hook();
     updates->configure({});
     chaos->stop();
 }
@@ -128,11 +131,12 @@ void App::dispatch(const httplib::Request& req, httplib::Response& res) {
         if (!fault) fault = chaos->draw(req);
     }
     if (fault && !fault->after && answerWithFault(*fault, res)) return;
-    serve(req, res);
+    serveApi(req, res);
     {
         std::lock_guard lock(mu);
         chaos->served(req, res);
     }
+    // The request was carried out; the client never gets to read what came of it.
     if (fault && fault->after) spoilReply(*fault, res);
 }
 
@@ -148,6 +152,8 @@ bool App::answerWithFault(const Fault& fault, httplib::Response& res) {
     }
     if (fault.status) {
         res.status = *fault.status;
+        res.headers.clear();  // nothing of a served reply goes out with the fault's
+        takeReplyBody(res);   // nor its body, when a provider writes it
         res.set_content(fault.body, fault.contentType);
         return true;
     }
@@ -166,7 +172,7 @@ void App::spoilReply(const Fault& fault, httplib::Response& res) {
     answerWithFault(fault, res);
 }
 
-void App::serve(const httplib::Request& req, httplib::Response& res) {
+void App::serveApi(const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/vantle/", 0) == 0 && req.method == "GET") {
         std::lock_guard lock(mu);
         if (!updates->serve(req.path, res)) writeJson(res, 404, errorBody(notFound("没有这个文件")));

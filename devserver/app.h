@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vtdev {
 
@@ -57,6 +58,8 @@ public:
 
     // Back to a freshly started server (market data stays: it is derived from the seed).
     void reset();
+    // Run by reset(): route tables that keep state of their own clear it here.
+    std::vector<std::function<void()>> resetHooks;
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     // Replies held back by a delay right now.
@@ -65,9 +68,10 @@ public:
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
-    void serve(const httplib::Request& req, httplib::Response& res);
-    // True when the fault answered in place of the server.
+    void serveApi(const httplib::Request& req, httplib::Response& res);
+    // Answers with what the fault says instead of a reply; false when it only delays.
     bool answerWithFault(const Fault& fault, httplib::Response& res);
+    // After serving: mangles the reply's body when the fault says so, then answers as above.
     void spoilReply(const Fault& fault, httplib::Response& res);
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
@@ -84,6 +88,8 @@ private:
 void registerAuthRoutes(App& app);
 void registerControlRoutes(App& app);
 void registerTrainRoutes(App& app);
+void registerStrategyRoutes(App& app);
+void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
 void registerChaosRoutes(App& app);
 

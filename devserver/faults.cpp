@@ -20,8 +20,8 @@ nlohmann::ordered_json Fault::toJson() const {
     nlohmann::ordered_json j = {{"id", id}, {"path", path}, {"match", prefix ? "prefix" : "exact"},
                                 {"method", method.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(method)},
                                 {"remaining", remaining}, {"status", nullptr}, {"delay_ms", delayMs}, {"drop", drop},
-                                {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()},
-                                {"after", after}, {"mangle", mangle.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(mangle)}};
+                                {"after", after}, {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()},
+                                {"mangle", mangle.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(mangle)}};
     if (status) j["status"] = *status;
     return j;
 }

@@ -8,6 +8,7 @@
 #include "http.h"
 #include "patterns.h"
 #include "rng.h"
+#include "strategy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,12 +181,15 @@ json GameStore::poolFacts() {
     for (const ModeConfig& m : catalogue_.modes()) {
         const auto pool = market_.pool(poolFromName(m.pool));
         int candidates = int(pool.size());
-        std::string unit = "只";
+        // The app writes "{n} 个{unit}", so a unit is a noun that reads after "个".
+        std::string unit = "标的";
         if (m.eventSampled) {
             if (const PatternConfig* p = catalogue_.pattern(m.eventPattern)) candidates = int(eventsOf(*p).size());
-            unit = "次涨停";
-        } else if (m.pool == "cn_index" || m.pool == "futures") {
-            unit = "个";
+            unit = "涨停样本";
+        } else if (m.pool == "cn_index") {
+            unit = "指数";
+        } else if (m.pool == "futures") {
+            unit = "品种";
         }
         pools[m.id] = json{{"candidates", candidates}, {"unit", unit}, {"first_date", first}, {"last_date", last},
                            {"updated_at", last + "T15:30:00Z"}, {"total", candidates}};
@@ -435,6 +439,10 @@ json GameStore::leaderboard(const std::string& owner) {
 
 // ---- strategies ----------------------------------------------------------
 
+namespace {
+constexpr int kStrategyMinN = 5;  // games before a record counts
+}  // namespace
+
 const json* GameStore::strategyFor(const std::string& owner, const std::string& id) const {
     if (const json* builtin = catalogue_.builtinStrategy(id)) return builtin;
     auto it = players_.find(owner);
@@ -448,17 +456,19 @@ json GameStore::strategies(const std::string& owner, bool signedIn) {
     json items = json::array();
     auto withStats = [&](const json& s) {
         json out = Catalogue::publicView(s);
-        int n = 0;
+        if (!out.contains("entry_text")) out.update(strategyRuleTexts(catalogue_, s["spec"]));
+        std::vector<const Game*> played;
         for (const Game* g : gamesOf(owner))
-            if (g->strategyId == s["id"] && g->status == "finished") ++n;
-        out["stats"] = json{{"n", n}, {"reliable", n >= 5}, {"hint", ""}};
+            if (g->strategyId == s["id"] && g->status == "finished") played.insert(played.begin(), g);
+        out["stats"] = strategyStats(played, kStrategyMinN);
+        if (s.value("source", "") == "builtin") out["backtest"] = strategyBacktest(market_, catalogue_, s);
         return out;
     };
     for (const auto& s : catalogue_.file("strategies")) items.push_back(withStats(s));
     if (signedIn)
         for (const auto& s : player(owner).strategies)
             if (!s.value("_archived", false)) items.push_back(withStats(s));
-    return json{{"items", items}, {"strategy_min_n", 5}};
+    return json{{"items", items}, {"strategy_min_n", kStrategyMinN}};
 }
 
 namespace {
@@ -484,7 +494,8 @@ json GameStore::createStrategy(const std::string& owner, const json& body) {
     json s = {{"id", id}, {"name", fields["name"]}, {"memo", fields["memo"]}, {"source", "user"}, {"spec", fields["spec"]}};
     me.strategies.push_back(s);
     json out = s;
-    out["stats"] = json{{"n", 0}, {"reliable", false}, {"hint", ""}};
+    out.update(strategyRuleTexts(catalogue_, s["spec"]));
+    out["stats"] = strategyStats({}, kStrategyMinN);
     return json{{"item", out}};
 }
 
@@ -495,7 +506,9 @@ json GameStore::updateStrategy(const std::string& owner, const std::string& id, 
         s["name"] = fields["name"];
         s["memo"] = fields["memo"];
         s["spec"] = fields["spec"];
-        return json{{"item", Catalogue::publicView(s)}};
+        json out = Catalogue::publicView(s);
+        out.update(strategyRuleTexts(catalogue_, s["spec"]));
+        return json{{"item", out}};
     }
     throw notFound("没有这个战法");
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace vtdev {
 
@@ -186,12 +187,13 @@ json GameStore::review(const std::string& owner, const std::string& id) {
     json ruleActions = json::array();
     std::string ruleExit;
     const auto rule = ruleCurve(g, &ruleActions, &ruleExit);
+    // Curves are ratios of the starting equity: 1 is where the game began.
     const double firstClose = g.bar(first).c;
     for (int k = first; k <= last; ++k) {
-        equityCurve.push_back(roundTo(g.equityAtClose[std::size_t(k)], 2));
-        holdCurveJson.push_back(roundTo(g.startEquity * g.bar(k).c / firstClose, 2));
+        equityCurve.push_back(roundTo(g.equityAtClose[std::size_t(k)] / g.startEquity, 6));
+        holdCurveJson.push_back(roundTo(g.bar(k).c / firstClose, 6));
     }
-    for (double v : rule) ruleCurveJson.push_back(roundTo(v, 2));
+    for (double v : rule) ruleCurveJson.push_back(roundTo(v / g.startEquity, 6));
 
     std::vector<bool> ruleIn(std::size_t(last - first + 1), false);
     {
@@ -293,6 +295,24 @@ json GameStore::review(const std::string& owner, const std::string& id) {
     char byRuleText[160];
     std::snprintf(byRuleText, sizeof(byRuleText), "照规则做这一段：%+.2f%%", ruleReturn);
 
+    // The lesson of the game: the stretch that cost most against the rule, in words.
+    json lesson;
+    for (const Gap& x : gaps) {
+        if (x.impact >= 0) continue;
+        static const std::map<std::string, std::string> heads = {
+            {"early_entry", "抢跑了 —— 照规则还没买，你先买了"},
+            {"late_entry", "没跟上 —— 照规则买了，你一直空着"},
+            {"no_stop", "该走没走 —— 照规则出场那一刻你还亏着"},
+            {"early_exit", "走早了 —— 照规则还在拿着，你先卖了"},
+            {"held_too_long", "拿太久 —— 照规则出场那一刻你已经赚了"}};
+        const auto head = heads.find(x.kind);
+        if (head == heads.end()) break;
+        char buf[64];
+        std::snprintf(buf, sizeof(buf), "（第 %d–%d 根，差 %.2f 个点）", x.from, x.to, -x.impact);
+        lesson = json{{"key", "gap-" + x.kind}, {"text", "这一局差得最多的一段是" + head->second + buf}};
+        break;
+    }
+
     json goalJson;
     if (g.goal) {
         const json* gdef = catalogue_.goal(*g.goal);
@@ -331,7 +351,7 @@ json GameStore::review(const std::string& owner, const std::string& id) {
     r["gap_hidden_pp"] = pct(hidden);
     r["goal"] = goalJson;
     r["unit"] = unit;
-    r["lesson"] = nullptr;
+    r["lesson"] = lesson;
     r["vs_usual"] = std::move(vsUsual);
     r["by_rule"] = json{{"text", byRuleText}, {"return_pct", pct(ruleReturn)}, {"exit_kind", ruleExit}};
     return r;

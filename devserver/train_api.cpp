@@ -186,14 +186,6 @@ void registerTrainRoutes(App& app) {
     r.add("POST", "/api/train/strategies/([^/]+)/archive", [&games](Call& c) -> json {
         return games.archiveStrategy(c.requireSignedIn().owner(), c.param(0));
     });
-    r.add("GET", "/api/train/strategies/([^/]+)/examples", [&games](Call& c) -> json {
-        if (!games.strategyFor(c.who.owner(), c.param(0))) throw notFound("没有这个战法");
-        return json{{"items", json::array()}};
-    });
-    r.add("GET", "/api/train/strategies/([^/]+)/practice", [&games](Call& c) -> json {
-        if (!games.strategyFor(c.who.owner(), c.param(0))) throw notFound("没有这个战法");
-        return json{{"signal", false}, {"text", ""}, {"why", nullptr}};
-    });
     r.add("GET", "/api/train/strategy-blocks", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("strategy_blocks")); });
     r.add("POST", "/api/train/backtest", [](Call& c) -> json {
         c.requireKnown();
@@ -201,14 +193,6 @@ void registerTrainRoutes(App& app) {
                     {"error", "本地训练服务不跑回测"}};
     });
     r.add("GET", "/api/train/backtest/([^/]+)", [](Call&) -> json { throw notFound("没有这个回测"); });
-
-    // Lessons: the course is a fixture; lesson keys are checked like the app does.
-    r.add("GET", "/api/train/learn/course", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("learn_course")); });
-    r.add("GET", "/api/train/learn/links", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("learn_links")); });
-    r.add("GET", "/api/train/learn/lessons/([^/]+)", [](Call&) -> json { throw notFound("没有这一课"); });
-    r.add("POST", "/api/train/learn/lessons/([^/]+)/(read|quiz)", [](Call&) -> json { throw notFound("没有这一课"); });
-    r.add("GET", "/api/train/learn/review", [](Call&) -> json { return json{{"items", json::array()}, {"total", 0}}; });
-    r.add("POST", "/api/train/learn/review", [](Call&) -> json { throw notFound("没有这一课"); });
 
     r.add("GET", "/api/app/release", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("release")); });
 }

@@ -168,6 +168,10 @@ json GameStore::viewJson(const Game& g) {
     if (g.prev) {
         prev = *g.prev;
         if (!finished) prev["display_name"] = prev["ts_code"] = nullptr;
+        // The note of the earlier game as it stands now: it may be written after the replay began.
+        const auto earlier = games_.find(prev.value("session_id", std::string()));
+        if (earlier != games_.end() && earlier->second.owner == g.owner)
+            prev["note"] = earlier->second.note ? json(*earlier->second.note) : json();
     }
 
     json v;

@@ -2,10 +2,12 @@
 
 #include "design/icons.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -14,6 +16,38 @@ namespace vt {
 namespace {
 
 constexpr double kGlyphGap = 8;
+
+// Sees the keys the view's buttons let through (a button takes Space, not Return).
+class MainAction final : public QObject {
+public:
+    MainAction(QWidget* view, std::function<QAbstractButton*()> mainButton)
+        : QObject(view), view_(view), mainButton_(std::move(mainButton)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            // After the switch that showed the view: the page before lets go of the focus then.
+            QTimer::singleShot(0, this, [this] {
+                if (QAbstractButton* b = mainButton_()) b->setFocus(Qt::OtherFocusReason);
+            });
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+        if (k->isAutoRepeat() || (k->modifiers() & ~Qt::KeypadModifier)) return false;
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (!button || !view_->isAncestorOf(button) || !button->isEnabled()) return false;
+        button->click();
+        return true;
+    }
+
+private:
+    QWidget* view_;
+    std::function<QAbstractButton*()> mainButton_;
+    bool shown_ = false;
+};
 
 // Focus is drawn only while the keyboard drives: a key press turns the highlight on,
 // a pointer press turns it off (as on the web and in most desktop toolkits).
@@ -189,6 +223,11 @@ VtIconButton::VtIconButton(char32_t glyph, const QString& tooltip, QWidget* pare
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void VtIconButton::setGlyph(char32_t glyph) {
+    glyph_ = glyph;
+    update();
+}
+
 void VtIconButton::setIconSize(double px) {
     iconPx_ = px;
     updateGeometry();
@@ -214,6 +253,10 @@ void VtIconButton::paintEvent(QPaintEvent*) {
     paintOverlay(p, r.adjusted(1, 1, -1, -1), r.height() / 2, *t.iconButton.overlay);
     const QColor fg = st.disabled ? t.palette.textMuted : role_ ? t.palette.color(*role_) : t.palette.text;
     vtPaintIcon(p, r, glyph_, fg, iconPx_);
+}
+
+void vtFocusMainAction(QWidget* view, std::function<QAbstractButton*()> mainButton) {
+    view->installEventFilter(new MainAction(view, std::move(mainButton)));
 }
 
 }  // namespace vt

@@ -57,10 +57,18 @@ private:
     char32_t glyph_ = 0;
 };
 
+// A view whose main action is one button: when the view first comes on screen, the
+// button `mainButton` gives (the view may have built it again meanwhile) takes the
+// keyboard focus, and Return and Enter press whichever button of the view has the focus,
+// as Space does. Installed once on the view.
+void vtFocusMainAction(QWidget* view, std::function<QAbstractButton*()> mainButton);
+
 class VtIconButton : public VtStatefulButton {
     Q_OBJECT
 public:
     VtIconButton(char32_t glyph, const QString& tooltip, QWidget* parent = nullptr);
+    void setGlyph(char32_t glyph);
+    char32_t glyph() const { return glyph_; }
     void setIconSize(double px);
     void setColorRole(VtColor role);
 

@@ -45,6 +45,19 @@ inline constexpr char32_t editNote = 0xE745;
 inline constexpr char32_t arrowUpward = 0xE5D8;
 inline constexpr char32_t arrowDownward = 0xE5DB;
 inline constexpr char32_t expandMore = 0xE5CF;
+inline constexpr char32_t expandLess = 0xE5CE;
+inline constexpr char32_t waves = 0xE176;
+inline constexpr char32_t groups = 0xF233;
+inline constexpr char32_t science = 0xEA4B;
+inline constexpr char32_t lightMode = 0xE518;
+inline constexpr char32_t darkMode = 0xE51C;
+inline constexpr char32_t moreVert = 0xE5D4;
+inline constexpr char32_t playArrow = 0xE037;
+inline constexpr char32_t check = 0xE5CA;
+inline constexpr char32_t replay = 0xE042;
+inline constexpr char32_t arrowForward = 0xE5C8;
+inline constexpr char32_t checkCircleOutline = 0xE92D;
+inline constexpr char32_t removeCircleOutline = 0xE15D;
 inline constexpr char32_t laptop = 0xE31E;
 inline constexpr char32_t computer = 0xE30A;
 inline constexpr char32_t desktopWindows = 0xE30C;
@@ -52,6 +65,7 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t infoOutline = 0xE88F;
 
 }  // namespace vt::icons
 

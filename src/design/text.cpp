@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -98,16 +99,22 @@ void VtText::restyle() {
 VtText::Laid VtText::layoutText(double width) const {
     const QFont f = keptFont();
     if (kept_.laid && kept_.width == width) return *kept_.laid;
-    Laid out;
+    kept_.width = width;
+    kept_.laid = vtLayText(text_, f, width, wrap_, maxLines_);
+    return *kept_.laid;
+}
+
+VtLaidText vtLayText(const QString& text, const QFont& f, double width, bool wrap, int maxLines) {
+    VtLaidText out;
     const QFontMetricsF fm(f);
     // Each drawn line with the text that starts there (to the end), for the ellipsis.
     QStringList rest;
-    const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (int pi = 0; pi < paragraphs.size(); ++pi) {
         const QString& para = paragraphs[pi];
         const QString after = QStringList(paragraphs.mid(pi + 1)).join(QLatin1Char(' '));
         auto tail = [&](int from) { return after.isEmpty() ? para.mid(from) : para.mid(from) + QLatin1Char(' ') + after; };
-        if (!wrap_ || width <= 0) {
+        if (!wrap || width <= 0) {
             out.lines << para;
             rest << tail(0);
             continue;
@@ -132,14 +139,14 @@ VtText::Laid VtText::layoutText(double width) const {
             rest << tail(0);
         }
     }
-    if (maxLines_ > 0 && out.lines.size() > maxLines_) {
-        out.lines = out.lines.mid(0, maxLines_);
-        const int last = maxLines_ - 1;
+    if (maxLines > 0 && out.lines.size() > maxLines) {
+        out.lines = out.lines.mid(0, maxLines);
+        const int last = maxLines - 1;
         out.lines[last] = fm.elidedText(rest[last].trimmed() + QStringLiteral("…"), Qt::ElideRight,
                                         width > 0 ? width : fm.horizontalAdvance(rest[last]));
         out.elided = true;
     }
-    if (!wrap_ && width > 0) {
+    if (!wrap && width > 0) {
         for (QString& line : out.lines) {
             if (fm.horizontalAdvance(line) <= width) continue;
             line = fm.elidedText(line, Qt::ElideRight, width);
@@ -147,9 +154,68 @@ VtText::Laid VtText::layoutText(double width) const {
         }
     }
     out.height = std::ceil(fm.lineSpacing() * out.lines.size());
-    kept_.width = width;
-    kept_.laid = out;
     return out;
+}
+
+void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h) {
+    p.setFont(font);
+    const double lineH = QFontMetricsF(font).lineSpacing();
+    double y = box.top();
+    if (!(h & Qt::AlignHorizontal_Mask)) h = Qt::AlignLeft;
+    for (const QString& line : laid.lines) {
+        p.drawText(QRectF(box.left(), y, box.width(), lineH),
+                   static_cast<int>((h & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+        y += lineH;
+    }
+}
+
+VtTextBlock::VtTextBlock(QString text, VtTextStyle style, int maxLines, bool wrap)
+    : text_(std::move(text)), style_(style), maxLines_(maxLines), wrap_(wrap) {}
+
+const QFont& VtTextBlock::font() const {
+    const double scale = vtTextScale();
+    if (scale != scale_) {
+        scale_ = scale;
+        font_ = style_.font(scale);
+        width_ = -1;
+        natural_ = -1;
+    }
+    return font_;
+}
+
+double VtTextBlock::naturalWidth() const {
+    const QFont& f = font();
+    if (natural_ < 0) {
+        const QFontMetricsF fm(f);
+        double w = 0;
+        for (const QString& line : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+        natural_ = std::ceil(w) + 1;
+    }
+    return natural_;
+}
+
+const VtLaidText& VtTextBlock::laid(double width) const {
+    const QFont& f = font();
+    if (width_ != width) {
+        width_ = width;
+        // A single line that fits needs no layout.
+        if (!text_.contains(QLatin1Char('\n')) && naturalWidth() - 1 <= width) {
+            laid_ = VtLaidText{{text_}, std::ceil(QFontMetricsF(f).lineSpacing()), false};
+        } else {
+            laid_ = vtLayText(text_, f, width, wrap_, maxLines_);
+        }
+    }
+    return laid_;
+}
+
+double VtTextBlock::height(double width) const { return text_.isEmpty() ? 0 : laid(width).height; }
+
+void VtTextBlock::paint(QPainter& p, const QPointF& topLeft, double width, const VtPalette& palette,
+                        Qt::Alignment h) const {
+    if (text_.isEmpty()) return;
+    const VtLaidText& l = laid(width);
+    p.setPen(style_.resolve(palette));
+    vtDrawLaidText(p, QRectF(topLeft, QSizeF(width, l.height)), l, font_, h);
 }
 
 bool VtText::isElided(int width) const { return layoutText(width).elided; }
@@ -173,27 +239,23 @@ QSize VtText::minimumSizeHint() const {
                  static_cast<int>(std::ceil(fm.lineSpacing())));
 }
 
+QString vtPlainToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 int VtText::heightForWidth(int width) const { return static_cast<int>(layoutText(width).height); }
 
 void VtText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont f = currentFont();
-    p.setFont(f);
     p.setPen(style_.resolve(vtPalette(this)));
-    const QFontMetricsF fm(f);
     const Laid laid = layoutText(width());
     double y = 0;
     if (align_ & Qt::AlignVCenter) y = (height() - laid.height) / 2;
     else if (align_ & Qt::AlignBottom) y = height() - laid.height;
-    const double lineH = fm.lineSpacing();
-    for (const QString& line : laid.lines) {
-        const QRectF box(0, y, width(), lineH);
-        Qt::Alignment h = align_ & Qt::AlignHorizontal_Mask;
-        if (!h) h = Qt::AlignLeft;
-        p.drawText(box, static_cast<int>(h | Qt::AlignVCenter) | Qt::TextSingleLine, line);
-        y += lineH;
-    }
+    vtDrawLaidText(p, QRectF(0, y, width(), laid.height), laid, f, align_ & Qt::AlignHorizontal_Mask);
 }
 
 }  // namespace vt

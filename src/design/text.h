@@ -8,7 +8,52 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace vt {
+
+// Lines of a text as VtText shows them: split at line breaks, wrapped at word boundaries
+// (or anywhere) when `wrap`, at most `maxLines` (0: no limit) with an ellipsis.
+struct VtLaidText {
+    QStringList lines;
+    double height = 0;
+    bool elided = false;
+};
+VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines);
+// Draws laid lines down from the top of `box`, each aligned in its width by `h`.
+void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h);
+
+// A text that its owner paints (no widget of its own), laid out like VtText, in the
+// current text scale; the last layout is kept while the width and font stay.
+class VtTextBlock {
+public:
+    VtTextBlock() = default;
+    VtTextBlock(QString text, VtTextStyle style, int maxLines = 0, bool wrap = true);
+
+    const QString& text() const { return text_; }
+    const VtTextStyle& style() const { return style_; }
+    bool isEmpty() const { return text_.isEmpty(); }
+    // The width of the text on one line.
+    double naturalWidth() const;
+    double height(double width) const;
+    void paint(QPainter& p, const QPointF& topLeft, double width, const VtPalette& palette,
+               Qt::Alignment h = Qt::AlignLeft) const;
+
+private:
+    const VtLaidText& laid(double width) const;
+    QString text_;
+    VtTextStyle style_;
+    int maxLines_ = 0;
+    bool wrap_ = true;
+    // The font of the current text scale; what was kept for another font is dropped.
+    const QFont& font() const;
+
+    mutable QFont font_;
+    mutable double scale_ = -1;
+    mutable double width_ = -1;
+    mutable VtLaidText laid_;
+    mutable double natural_ = -1;
+};
 
 class VtText : public QWidget {
     Q_OBJECT
@@ -36,11 +81,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    struct Laid {
-        QStringList lines;
-        double height = 0;
-        bool elided = false;
-    };
+    using Laid = VtLaidText;
     Laid layoutText(double width) const;
     QFont currentFont() const;
     void restyle();
@@ -64,5 +105,8 @@ private:
     bool wrap_ = true;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
 };
+
+// A tooltip that shows `text` as it is: markup in server or user text stays literal.
+QString vtPlainToolTip(const QString& text);
 
 }  // namespace vt

@@ -21,7 +21,11 @@ const QStringList& vtFontFamilies() {
 
 QFont VtTextStyle::font(double scale) const {
     QFont f;
-    f.setFamilies(vtFontFamilies());
+    if (family) {
+        f.setFamilies(QStringList{*family} + vtFontFamilies());
+    } else {
+        f.setFamilies(vtFontFamilies());
+    }
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale))));
     f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
     if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing * scale);

@@ -32,6 +32,7 @@ struct VtTextStyle {
     std::optional<QColor> color;    // overrides `role` when set
     bool tabular = false;           // tabular figures where the font engine offers them
     double letterSpacing = 0;
+    std::optional<QString> family;  // tried before the app's own families
 
     QFont font(double scale = 1.0) const;
     QColor resolve(const VtPalette& p) const { return color ? *color : p.color(role); }
@@ -42,6 +43,7 @@ struct VtTextStyle {
     VtTextStyle withColor(QColor col) const { auto c = *this; c.color = col; return c; }
     VtTextStyle withTabular(bool t = true) const { auto c = *this; c.tabular = t; return c; }
     VtTextStyle withLetterSpacing(double s) const { auto c = *this; c.letterSpacing = s; return c; }
+    VtTextStyle withFamily(QString f) const { auto c = *this; c.family = std::move(f); return c; }
     bool operator==(const VtTextStyle&) const = default;
 };
 

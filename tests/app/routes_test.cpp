@@ -170,19 +170,35 @@ TEST(Locations, IdsAreCheckedAndEncoded) {
         const char* id;
         const char* strategy;
         const char* run;
+        const char* training;  // a new game under the strategy, in mode blind_a
     } cases[] = {
-        {"abc-12", "/strategy/abc-12", "/backtest/runs/abc-12"},
-        {"战法1", "/strategy/%E6%88%98%E6%B3%951", "/backtest/runs/%E6%88%98%E6%B3%951"},
-        {"../login", "/strategy", "/backtest/runs"},
-        {"a/b", "/strategy", "/backtest/runs"},
-        {"..", "/strategy", "/backtest/runs"},
-        {"", "/strategy", "/backtest/runs"},
-        {"x?y=1", "/strategy", "/backtest/runs"},
+        {"abc-12", "/strategy/abc-12", "/backtest/runs/abc-12", "/training?mode=blind_a&strategy=abc-12&new=1"},
+        {"战法1", "/strategy/%E6%88%98%E6%B3%951", "/backtest/runs/%E6%88%98%E6%B3%951",
+         "/training?mode=blind_a&strategy=%E6%88%98%E6%B3%951&new=1"},
+        {"../login", "/strategy", "/backtest/runs", "/strategy"},
+        {"a/b", "/strategy", "/backtest/runs", "/strategy"},
+        {"..", "/strategy", "/backtest/runs", "/strategy"},
+        {"", "/strategy", "/backtest/runs", "/strategy"},
+        {"x?y=1", "/strategy", "/backtest/runs", "/strategy"},
+        {"s1&new=0", "/strategy", "/backtest/runs", "/strategy"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(strategyDetailLocation(QString::fromUtf8(c.id)), QString::fromUtf8(c.strategy)) << c.id;
         EXPECT_EQ(VtRoute::savedRun(QString::fromUtf8(c.id)), QString::fromUtf8(c.run)) << c.id;
+        EXPECT_EQ(strategyTrainingLocation(QString::fromUtf8(c.id), QStringLiteral("blind_a")), QString::fromUtf8(c.training))
+            << c.id;
     }
+}
+
+TEST(Locations, StrategyGameLeavesOutAMissingMode) {
+    EXPECT_EQ(strategyTrainingLocation(QStringLiteral("s1"), std::nullopt), QStringLiteral("/training?strategy=s1&new=1"));
+    EXPECT_EQ(strategyTrainingLocation(QStringLiteral("s1"), QString()), QStringLiteral("/training?strategy=s1&new=1"));
+    // The page reads back what the location carries.
+    const VtLocation back = VtLocation::parse(strategyTrainingLocation(QStringLiteral("s 1"), QStringLiteral("us")));
+    EXPECT_EQ(back.query.value(QStringLiteral("strategy")), std::nullopt);  // a space is no id
+    const VtLocation ok = VtLocation::parse(strategyTrainingLocation(QStringLiteral("s.1"), QStringLiteral("us")));
+    EXPECT_EQ(ok.query.value(QStringLiteral("strategy")), QStringLiteral("s.1"));
+    EXPECT_EQ(ok.query.value(QStringLiteral("new")), QStringLiteral("1"));
 }
 
 }  // namespace

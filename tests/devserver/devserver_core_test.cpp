@@ -203,6 +203,24 @@ TEST_F(DevServerCore, FaultsAnswerTheNextMatchingRequests) {
     }
 }
 
+// "after": the request is carried out and only its reply is lost or replaced.
+TEST_F(DevServerCore, FaultsAfterServingKeepWhatTheRequestDid) {
+    const std::vector<json> faults = {
+        {{"path", "/api/auth/wechat/qr"}, {"after", true}, {"status", 200}, {"body", "{\"success\":tr"}},
+        {{"path", "/api/auth/wechat/qr"}, {"after", true}, {"raw", "HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"su"}},
+        {{"path", "/api/auth/wechat/qr"}, {"after", true}, {"drop", true}},
+    };
+    for (const json& fault : faults) {
+        SCOPED_TRACE(fault.dump());
+        server().reset();
+        server().addFault(fault);
+        const HttpReply reply = createTicket();
+        EXPECT_TRUE(reply.status == 0 || !reply.json().is_object()) << reply.status << " " << reply.body;
+        EXPECT_EQ(server().tickets().size(), 1u);
+        EXPECT_EQ(createTicket().status, 200);
+    }
+}
+
 TEST_F(DevServerCore, BadFaultSpecsAreRefused) {
     for (const json& spec : {json{{"status", 500}}, json{{"path", "x"}, {"status", 500}}, json{{"path", "/api/x"}},
                              json{{"path", "/api/x"}, {"status", 99}}, json{{"path", "/api/x"}, {"drop", true}, {"count", 0}}}) {

@@ -284,6 +284,12 @@ TEST_F(DevServerGames, FinishScoresAgainstHoldingAndRevealsTheInstrument) {
     EXPECT_EQ(r["equity_curve"].size(), 11u);
     EXPECT_EQ(r["hold_curve"].size(), r["equity_curve"].size());
     EXPECT_EQ(r["rule_curve"].size(), r["equity_curve"].size());
+    // Curves are ratios of the starting equity (a fee at the first bar aside), so the
+    // last point is the game's return.
+    EXPECT_NEAR(r["equity_curve"][0].get<double>(), 1.0, 0.01);
+    EXPECT_DOUBLE_EQ(r["hold_curve"][0].get<double>(), 1.0);
+    EXPECT_NEAR(r["rule_curve"][0].get<double>(), 1.0, 0.01);
+    EXPECT_NEAR((r["equity_curve"].back().get<double>() - 1) * 100, s["return_pct"].get<double>(), 0.01);
     EXPECT_EQ(r["in_bars"].get<int>() + r["out_bars"].get<int>(), 10);
     EXPECT_FALSE(r["tail_bars"].empty());
     EXPECT_EQ(r["tail_bars"][0]["i"], f["cursor"]);

@@ -1,100 +1,27 @@
 // A whole game on the /training screen against the local training server, played
 // with the keyboard alone, from the preparation view to the reveal.
 
-#include "app/app_root.h"
-#include "app/app_scope.h"
-#include "app/router/router.h"
-#include "app/router/router_provider.h"
-#include "app_routes.h"
-#include "core/net/failure_policy.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
-#include "design/modal.h"
-#include "design/notice.h"
 #include "design/text.h"
 #include "features/training/state/playback.h"
-#include "features/training/state/session_controller.h"
 #include "features/training/ui/parts/order_actions.h"
-#include "features/training/ui/training_page.h"
-#include "services/api_config_provider.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
 
-#include "support/async.h"
-#include "support/devserver.h"
-#include "support/memory_platform.h"
+#include "app_fixture.h"
 
 #include <QAbstractButton>
-#include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace vt {
 namespace {
 
+using test::App;
 using test::DevServer;
 using test::spinUntil;
 
-// The app as main() builds it, on its own window, talking to the local server.
-struct App {
-    test::MemoryPlatform platform;
-    std::shared_ptr<Prefs> prefs;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
-
-    explicit App(const nlohmann::ordered_json& shape) {
-        DevServer& server = DevServer::shared();
-        server.reset();
-        server.request("POST", "/__dev/game-shape", shape.dump());
-        prefs = test::await(Prefs::open());
-        test::await(tokens->load());
-        scope->overrideWith(prefsProvider, prefs);
-        scope->overrideWith(tokenStoreProvider, tokens);
-        scope->overrideWith(routeTableProvider, vtAppRouteTable());
-        scope->overrideWith(apiConfigProvider, ApiConfig{server.baseUrl()});
-        scope->setRetry(vtRetryPolicy);
-        vtSetAnimationsEnabled(false);
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new VtAppRoot(scope, &window));
-        window.resize(1280, 800);
-        window.show();
-    }
-    ~App() {
-        delete window.layout();
-        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
-        test::drainEvents();
-        DevServer::shared().request("DELETE", "/__dev/game-shape");
-        vtSetAnimationsEnabled(true);
-    }
-
-    VtRouter& router() { return *scope->read(routerProvider); }
-    TrainingPage* page() { return qobject_cast<TrainingPage*>(router().currentPage()); }
-    const SessionUiState& game() { return scope->notifier(sessionControllerProvider).state(); }
-    // Waits until the game answered the last action and the screen has heard of it (the
-    // page hears of a new state on the next turn, and judges keys by what it heard last).
-    bool settled() {
-        const bool done = spinUntil([this] { return game().view && !game().busy; });
-        test::drainEvents();
-        return done;
-    }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&window, static_cast<Qt::Key>(k), mods); }
-    // The sheet or dialog on top of the page, if any.
-    QWidget* sheet() {
-        auto* stack = VtModalStack::find(&window);
-        return stack && stack->top() ? stack->top()->content() : nullptr;
-    }
-    QWidget* revealSheet() {
-        QWidget* top = sheet();
-        return top ? top->findChild<QWidget*>(QStringLiteral("reveal-sheet")) : nullptr;
-    }
-    int requests(const std::string& path) { return DevServer::shared().requestCount(path); }
-};
-
 TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
-    App app({{"total_bars", 24}, {"warmup_bars", 60}, {"context_bars", 8}});
+    // The server draws the stretch from the guest: a random one now and then drew a bar
+    // locked at its limit, where the server rightly refuses the buy or the sale.
+    App app({{"total_bars", 24}, {"warmup_bars", 60}, {"context_bars", 8}}, QStringLiteral("e2e-keyboard-game-guest"));
     app.router().go(QStringLiteral("/training"));
     ASSERT_TRUE(spinUntil([&] { return app.page() && app.page()->content() == TrainingContent::prep; }));
     // Nothing is drawn until the player begins: the start button, by keyboard.
@@ -111,8 +38,11 @@ TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
 
     app.key(Qt::Key_2);  // half the account
     ASSERT_TRUE(spinUntil([&] { return app.scope->read(orderPctProvider) == 0.5; }));
+    const int ordersBefore = app.requests(base + "/order");
     app.key(Qt::Key_B);
     ASSERT_TRUE(app.settled());
+    // The key sent the order, and the server took it.
+    EXPECT_EQ(app.requests(base + "/order"), ordersBefore + 1);
     EXPECT_GT(app.game().view->qty, 0);
 
     app.key(Qt::Key_H);
@@ -131,6 +61,7 @@ TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
 
     app.key(Qt::Key_S);
     ASSERT_TRUE(app.settled());
+    EXPECT_EQ(app.requests(base + "/order"), orders + 1);
     EXPECT_LT(app.game().view->qty, held);
 
     // Five at a time to the end; the last step settles the game on its own.

@@ -55,10 +55,11 @@ public:
     void reset() const;  // fresh state: no games, tokens, tickets, faults or counts
     // spec keys: path (an "/api/..." path is taken under "/vt"), match ("exact"|"prefix"), method,
     // count, status, body (raw text or JSON), content_type, delay_ms, drop, raw (bytes sent instead
-    // of a reply, then the connection closes).
+    // of a reply, then the connection closes), after (carry the request out first, then answer
+    // with the fault instead of its reply).
     // Qt sends a request once more when its connection is dropped: a drop meant to fail one
     // QNetworkAccessManager GET, PUT or DELETE needs count 2 (the app's POST and PATCH go once).
-    // after: true serves first, then spoils the reply; mangle "truncate" or "retype" with it.
+    // mangle ("truncate" or "retype", with after) spoils the served reply's body instead.
     int addFault(const nlohmann::ordered_json& spec) const;
     void clearFaults() const;
     int requestCount(const std::string& path) const;  // requests seen on an exact path since the last reset

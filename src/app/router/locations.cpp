@@ -129,6 +129,18 @@ static QString idLocation(const QString& base, const QString& id) {
 
 QString strategyDetailLocation(const QString& id) { return idLocation(QStringLiteral("/strategy"), id); }
 
+QString strategyTrainingLocation(const QString& strategyId, const std::optional<QString>& mode) {
+    if (!isValidPathId(strategyId)) {
+        qCWarning(lcLocations) << "refused a strategy id unfit for a location";
+        return QStringLiteral("/strategy");
+    }
+    nlohmann::ordered_json choices = nlohmann::ordered_json::object();
+    if (mode && !mode->isEmpty()) choices["mode"] = mode->toStdString();
+    choices["strategy"] = strategyId.toStdString();
+    choices["new"] = true;
+    return VtLocation{QStringLiteral("/training"), trainingQuery(choices)}.toString();
+}
+
 QString VtRoute::savedRun(const QString& id) { return idLocation(QStringLiteral("/backtest/runs"), id); }
 
 QString dailyCtaRoute(const DailyQuestion& q) {

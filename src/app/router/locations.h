@@ -35,6 +35,9 @@ QString backtestJobLocation(const QString& job);
 VtQuery reviewQuery(const QString& session);
 // "/strategy/{id}"; an id unfit for a path segment leads to the strategy list.
 QString strategyDetailLocation(const QString& id);
+// The /training location of a new game under a strategy, in its mode when it has one;
+// an unfit id leads to the strategy list.
+QString strategyTrainingLocation(const QString& strategyId, const std::optional<QString>& mode);
 
 struct VtRoute {
     // "/backtest/runs/{id}"; an unfit id leads to the saved-run list.

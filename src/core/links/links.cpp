@@ -50,6 +50,19 @@ QString quantSiteBase() {
     return QString::fromLatin1(kBuiltInQuantSite);
 }
 
+QString siteOrigin() {
+    const QString override = qEnvironmentVariable("VT_SITE_ORIGIN").trimmed();
+    if (!override.isEmpty()) {
+        const QUrl url(override, QUrl::StrictMode);
+        const QString path = url.path();
+        if (url.scheme() == QLatin1String("https") && vtIsOpenableUrl(url) && !url.hasQuery() && !url.hasFragment() &&
+            (path.isEmpty() || path == QLatin1String("/")))
+            return url.toString(QUrl::FullyEncoded | QUrl::RemovePath);
+        qCWarning(lcLinks) << "VT_SITE_ORIGIN 只接受 https 源地址，改用内置地址";
+    }
+    return QString::fromLatin1(kBuiltInSiteOrigin);
+}
+
 std::optional<QString> quantPageFor(const QString& mode, const std::optional<QString>& code) {
     static const QStringList modes{QStringLiteral("blind_a"), QStringLiteral("limit_up"), QStringLiteral("minute")};
     if (!code || code->isEmpty() || !modes.contains(mode)) return std::nullopt;

@@ -24,6 +24,11 @@ QCoro::Task<bool> openHttpsExternal(QString url);
 QString quantSiteBase();
 inline constexpr const char* kBuiltInQuantSite = "https://quant.vantle.app";
 
+// The maker's web site (https, no trailing slash): the built-in origin unless
+// VT_SITE_ORIGIN names an https origin.
+QString siteOrigin();
+inline constexpr const char* kBuiltInSiteOrigin = "https://vantle.app";
+
 // The instrument's page for the modes that reveal an A-share code, else none.
 std::optional<QString> quantPageFor(const QString& mode, const std::optional<QString>& code);
 

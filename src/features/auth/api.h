@@ -1,6 +1,7 @@
 #pragma once
 // What other features use of the login: the QR login dialog over their page.
 
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -17,6 +18,9 @@ class VtModalRoute;
 VtModalRoute* openLoginDialog(QWidget* context);
 // Same, and ends when the dialog is closed.
 QCoro::Task<> showLoginDialog(QWidget* context);
+
+// "/login?from=…" that returns to `location` after sign-in.
+QString loginLocationFor(const QString& location);
 
 // Opens the dialog when a login was parked in the preferences and nobody is signed in.
 QCoro::Task<> maybeResumeLogin(QWidget* context, state::Scope* scope);

@@ -1,6 +1,8 @@
 #include "features/strategy/model/train_strategy.h"
 #include "reading.h"
 
+#include <cmath>
+
 namespace vt {
 namespace {
 
@@ -76,7 +78,13 @@ TEST(StrategyRuler, PresenceAndOk) {
         ASSERT_TRUE(r) << c.text;
         EXPECT_EQ(r->ok(), c.ok) << c.text;
     }
-    EXPECT_EQ(ruler(cases[0].text.c_str())->closes(), (std::vector<double>{1, 2, 0, 4, 5}));
+    // A bar without a close is not read as 0.
+    const auto closes = ruler(cases[0].text.c_str())->closes();
+    ASSERT_EQ(closes.size(), 5u);
+    EXPECT_TRUE(std::isnan(closes[2]));
+    EXPECT_EQ(closes[4], 5);
+    EXPECT_FALSE(ruler(cases[0].text.c_str())->hasEveryClose());
+    EXPECT_TRUE(ruler(R"({"entry_i": 0, "bars": [{"c": 1}, {"c": 2}]})")->hasEveryClose());
     EXPECT_THROW(ruler(R"({"entry_i": "1"})"), FormatError);
     EXPECT_THROW(ruler(R"({"entry_i": 1, "bars": [3]})"), FormatError);
 }

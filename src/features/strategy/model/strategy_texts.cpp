@@ -1,5 +1,8 @@
 #include "features/strategy/model/strategy_texts.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vt {
 
 bool StrategyDetailSection::isRenderable() const {
@@ -87,7 +90,8 @@ std::optional<StrategyRuler> StrategyRuler::from(const std::optional<json::Value
     ruler.bars = r.list("bars", [](const json::Obj& b) {
         b.dropped<double>("h");
         b.dropped<double>("l");
-        return StrategyRulerBar{b.opt<double>("c", 0)};
+        // A missing close stays missing: drawn as 0 it would put a cliff in the figure.
+        return StrategyRulerBar{b.maybe<double>("c")};
     });
     ruler.exitI = r.maybe<int>("exit_i");
     return ruler;
@@ -102,8 +106,12 @@ bool StrategyRuler::ok() const {
 std::vector<double> StrategyRuler::closes() const {
     std::vector<double> out;
     out.reserve(bars.size());
-    for (const auto& b : bars) out.push_back(b.close);
+    for (const auto& b : bars) out.push_back(b.close.value_or(std::numeric_limits<double>::quiet_NaN()));
     return out;
+}
+
+bool StrategyRuler::hasEveryClose() const {
+    return std::all_of(bars.begin(), bars.end(), [](const StrategyRulerBar& b) { return b.close.has_value(); });
 }
 
 StrategyExamples StrategyExamples::fromJson(const json::Obj& r) {

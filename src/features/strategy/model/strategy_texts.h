@@ -60,7 +60,7 @@ struct StrategyExample {
 };
 
 struct StrategyRulerBar {
-    double close = 0;
+    std::optional<double> close;  // none when the server sent no close
 };
 
 struct StrategyRuler {
@@ -72,7 +72,9 @@ struct StrategyRuler {
     static std::optional<StrategyRuler> from(const std::optional<json::Value>& value);
 
     bool ok() const;
+    // NaN stands for a bar without a close.
     std::vector<double> closes() const;
+    bool hasEveryClose() const;
 };
 
 struct StrategyExamples {

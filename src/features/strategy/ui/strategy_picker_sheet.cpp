@@ -7,8 +7,10 @@
 #include "design/sheet.h"
 #include "design/styles.h"
 #include "design/text.h"
+#include "features/strategy/ui/strategy_stat_line.h"
 #include "features/training/state/training_providers.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -20,14 +22,21 @@ namespace {
 
 class PickRow final : public VtStatefulButton {
 public:
-    PickRow(const TrainStrategy& s, QWidget* parent) : VtStatefulButton(parent) {
+    PickRow(const TrainStrategy& s, std::optional<int> minN, QWidget* parent) : VtStatefulButton(parent) {
         setObjectName(QStringLiteral("pick-strategy-") + s.id);
         setFocusPolicy(Qt::TabFocus);
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(12, 12, 12, 12);
         col->setSpacing(4);
         col->addWidget(new VtText(s.name, VtTextStyle(14, 600), this));
         if (!s.memo.trimmed().isEmpty()) col->addWidget(new VtText(s.memo, VtTextStyle(12, 400, VtColor::textSubtle), this));
+        auto* stats = new StrategyStatLine(s, minN, false, this);
+        // The whole row is the button.
+        stats->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(stats);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     bool hasHeightForWidth() const override { return true; }
@@ -54,6 +63,15 @@ public:
         VtAsyncView::Options o;
         o.what = QStringLiteral("战法");
         o.onRetry = [this] { scope_.invalidate(strategyBookProvider); };
+        o.loading = [] {
+            auto* box = new QWidget;
+            auto* l = new QHBoxLayout(box);
+            l->setContentsMargins(24, 24, 24, 24);
+            l->addStretch(1);
+            l->addWidget(new VtSpinner(24));
+            l->addStretch(1);
+            return box;
+        };
         async_ = new VtAsyncView(o, this);
         col->addWidget(async_);
         watch_ = scope_.watch(strategyBookProvider, [this] { refresh(); });
@@ -74,7 +92,7 @@ private:
                 col->addWidget(empty);
             }
             for (const TrainStrategy& s : book.items) {
-                auto* row = new PickRow(s, list);
+                auto* row = new PickRow(s, book.strategyMinN, list);
                 QObject::connect(row, &QAbstractButton::clicked, row, [row, s, chosen = chosen_] {
                     *chosen = s;
                     if (auto* route = VtModalRoute::of(row)) route->close(true);

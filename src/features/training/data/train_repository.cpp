@@ -3,9 +3,15 @@
 #include "core/json/reader.h"
 #include "core/net/api_client.h"
 #include "core/net/api_path.h"
+#include "core/net/failure_policy.h"
 #include "features/community/model/app_community.h"
+#include "features/learn/model/learn_key.h"
+#include "features/learn/model/learn_links.h"
+#include "features/learn/model/learn_review.h"
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
+#include "features/profile/model/train_profile.h"
+#include "features/strategy/model/strategy_blocks.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/session_record.h"
@@ -55,6 +61,12 @@ QCoro::Task<SessionView> gamePost(std::shared_ptr<ApiClient> client, std::shared
     const auto lists = std::make_shared<KlineBarLists>(SessionView::barLists(std::move(memory)));
     const Json reply = co_await client->post(std::move(path), std::move(body), lists);
     co_return SessionView::fromJson(json::Obj(reply), lists.get());
+}
+
+// A lesson key reaches the path only when it passes the lesson-key rule.
+QString lessonPath(const QString& key, const QString& tail = {}) {
+    if (!isLearnLessonKey(key)) throw ApiException(QStringLiteral("没有这一课"), 404);
+    return kTrain + QStringLiteral("/learn/lessons/") + key + tail;
 }
 
 }  // namespace
@@ -296,6 +308,12 @@ QCoro::Task<TrainWeek> TrainRepository::fetchWeek() const {
     co_return TrainWeek::fromJson(json::Obj(reply));
 }
 
+QCoro::Task<TrainProfile> TrainRepository::profile() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"));
+    co_return TrainProfile::fromJson(json::Obj(reply));
+}
+
 QCoro::Task<StandingGoalSettings> TrainRepository::settings() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/settings"));
@@ -329,9 +347,49 @@ QCoro::Task<StrategyBook> TrainRepository::listStrategies() const {
     co_return StrategyBook::fromJson(json::Obj(reply));
 }
 
+namespace {
+
+TrainStrategy storedStrategy(const Json& reply) {
+    const auto item = reply.is_object() ? reply.find("item") : reply.end();
+    if (item != reply.end() && item->is_object()) return TrainStrategy::fromJson(json::Obj(*item, "item"));
+    return TrainStrategy::fromJson(json::Obj(reply));
+}
+
+QString strategyPath(const QString& id, const QString& tail = {}) {
+    return kTrain + QStringLiteral("/strategies/") + pathSegment(id) + tail;
+}
+
+}  // namespace
+
+QCoro::Task<TrainStrategy> TrainRepository::createStrategy(StrategyDraft draft) const {
+    const auto client = client_;
+    const Json reply = co_await client->post(kTrain + QStringLiteral("/strategies"), draft.toJson());
+    co_return storedStrategy(reply);
+}
+
+QCoro::Task<TrainStrategy> TrainRepository::updateStrategy(QString id, QString name, QString memo, StrategySpec spec) const {
+    const auto client = client_;
+    const QString path = strategyPath(id);
+    const StrategyDraft body{std::move(name), std::move(memo), std::move(spec)};
+    const Json reply = co_await client->patch(path, body.toJson());
+    co_return storedStrategy(reply);
+}
+
+QCoro::Task<void> TrainRepository::archiveStrategy(QString id) const {
+    const auto client = client_;
+    const QString path = strategyPath(id, QStringLiteral("/archive"));
+    co_await client->post(path);
+}
+
+QCoro::Task<StrategyBlocks> TrainRepository::strategyBlocks() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/strategy-blocks"));
+    co_return StrategyBlocks::fromJson(json::Obj(reply));
+}
+
 QCoro::Task<StrategyExamples> TrainRepository::strategyExamples(QString id) const {
     const auto client = client_;
-    const QString path = kTrain + QStringLiteral("/strategies/") + pathSegment(id) + QStringLiteral("/examples");
+    const QString path = strategyPath(id, QStringLiteral("/examples"));
     const Json reply = co_await client->get(path);
     co_return StrategyExamples::fromJson(json::Obj(reply));
 }
@@ -339,11 +397,65 @@ QCoro::Task<StrategyExamples> TrainRepository::strategyExamples(QString id) cons
 QCoro::Task<StrategyPractice> TrainRepository::strategyPractice(QString mode, std::optional<QString> pattern,
                                                                 QString strategyId) const {
     const auto client = client_;
-    const QString path = kTrain + QStringLiteral("/strategies/") + pathSegment(strategyId) + QStringLiteral("/practice");
+    const QString path = strategyPath(strategyId, QStringLiteral("/practice"));
     ApiQuery query{{QStringLiteral("mode"), mode}};
     if (pattern) query.append({QStringLiteral("pattern"), *pattern});
     const Json reply = co_await client->get(path, query);
     co_return StrategyPractice::fromJson(json::Obj(reply));
+}
+
+// ---- lessons ----
+
+QCoro::Task<LearnCourse> TrainRepository::fetchLearnCourse() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/learn/course"));
+    co_return LearnCourse::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<LearnLesson> TrainRepository::fetchLearnLesson(QString key) const {
+    const auto client = client_;
+    const QString path = lessonPath(key);
+    const Json reply = co_await client->get(path);
+    co_return LearnLesson::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<LearnProgress> TrainRepository::markLearnRead(QString key) const {
+    const auto client = client_;
+    const QString path = lessonPath(key, QStringLiteral("/read"));
+    const Json reply = co_await client->post(path);
+    co_return LearnProgress::fromJson(json::Obj(reply).tolerant("progress"));
+}
+
+QCoro::Task<LearnQuizResult> TrainRepository::submitLearnQuiz(QString key, std::vector<int> answers) const {
+    const auto client = client_;
+    const QString path = lessonPath(key, QStringLiteral("/quiz"));
+    Json body = Json::object();
+    body["answers"] = answers;
+    const Json reply = co_await client->post(path, std::move(body));
+    co_return LearnQuizResult::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<LearnReviewBatch> TrainRepository::fetchLearnReview() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/learn/review"));
+    co_return LearnReviewBatch::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<LearnReviewResult> TrainRepository::submitLearnReview(QString lesson, int index, int answer) const {
+    const auto client = client_;
+    (void)lessonPath(lesson);  // the same key check as every lesson request
+    Json body = Json::object();
+    body["lesson"] = utf8(lesson);
+    body["index"] = index;
+    body["answer"] = answer;
+    const Json reply = co_await client->post(kTrain + QStringLiteral("/learn/review"), std::move(body));
+    co_return LearnReviewResult::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<LearnLinks> TrainRepository::fetchLearnLinks() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/learn/links"));
+    co_return LearnLinks::fromJson(json::Obj(reply));
 }
 
 QCoro::Task<AppRelease> TrainRepository::release() const {

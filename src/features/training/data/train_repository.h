@@ -29,13 +29,25 @@ struct StandingGoalSettings;
 struct TrainFocus;
 struct TrainGoal;
 struct TrainMode;
+struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
 struct TrainSuggestion;
 struct TrainWeek;
+struct StrategyBlocks;
 struct StrategyBook;
+struct StrategyDraft;
 struct StrategyExamples;
+struct StrategySpec;
+struct TrainStrategy;
 struct StrategyPractice;
+struct LearnCourse;
+struct LearnLesson;
+struct LearnLinks;
+struct LearnProgress;
+struct LearnQuizResult;
+struct LearnReviewBatch;
+struct LearnReviewResult;
 
 // What a new game is opened with besides its mode.
 struct OpenOptions {
@@ -110,6 +122,7 @@ public:
     QCoro::Task<std::vector<SessionRecord>> history() const;
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
+    QCoro::Task<TrainProfile> profile() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
@@ -119,10 +132,26 @@ public:
 
     // Strategies.
     QCoro::Task<StrategyBook> listStrategies() const;
+    // The stored strategy comes back, inside "item" or as the whole reply.
+    QCoro::Task<TrainStrategy> createStrategy(StrategyDraft draft) const;
+    QCoro::Task<TrainStrategy> updateStrategy(QString id, QString name, QString memo, StrategySpec spec) const;
+    QCoro::Task<void> archiveStrategy(QString id) const;
+    QCoro::Task<StrategyBlocks> strategyBlocks() const;
     QCoro::Task<StrategyExamples> strategyExamples(QString id) const;
     // The pattern goes into the query only when given.
     QCoro::Task<StrategyPractice> strategyPractice(QString mode, std::optional<QString> pattern,
                                                    QString strategyId) const;
+
+    // Lessons. A lesson key that breaks the lesson-key rule fails with ApiException
+    // "没有这一课" (404) and nothing is sent.
+    QCoro::Task<LearnCourse> fetchLearnCourse() const;
+    QCoro::Task<LearnLesson> fetchLearnLesson(QString key) const;
+    QCoro::Task<LearnProgress> markLearnRead(QString key) const;
+    // answers: the option picked per question, in question order.
+    QCoro::Task<LearnQuizResult> submitLearnQuiz(QString key, std::vector<int> answers) const;
+    QCoro::Task<LearnReviewBatch> fetchLearnReview() const;
+    QCoro::Task<LearnReviewResult> submitLearnReview(QString lesson, int index, int answer) const;
+    QCoro::Task<LearnLinks> fetchLearnLinks() const;
 
     // The app's release manifest and community groups.
     QCoro::Task<AppRelease> release() const;

@@ -1,5 +1,6 @@
 #include "features/training/state/session_controller.h"
 
+#include "core/error_text.h"
 #include "core/net/failure_policy.h"
 #include "features/strategy/model/strategy_levels.h"
 #include "features/training/data/train_repository.h"
@@ -12,6 +13,8 @@
 #include "kline/chart/chart_controller.h"
 #include "kline/chart/reveal_source.h"
 
+#include <QLoggingCategory>
+
 #include <exception>
 #include <utility>
 
@@ -19,11 +22,38 @@ namespace vt {
 
 namespace {
 
-// Thrown inside an action that finds its controller gone after a wait.
-struct Dropped {};
+Q_LOGGING_CATEGORY(lcGame, "vt.training")
+
+// Thrown inside an action that finds its controller gone after a wait; caught by the run.
+struct Dropped : std::exception {
+    const char* what() const noexcept override { return "game controller gone"; }
+};
 
 void ensureAlive(const state::Ref& ref) {
     if (!ref.alive()) throw Dropped{};
+}
+
+// A failure after which the server may well have carried the request out: the reply could
+// not be read, or the connection went before it came. A status of 400 or more is the
+// server's own refusal.
+bool replyMayBeLost(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return !e.status() || *e.status() < 400;
+    } catch (...) {
+        return true;
+    }
+}
+
+QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.message();
+    } catch (...) {
+        return QString::fromUtf8(SessionController::kGenericError);
+    }
 }
 
 std::vector<KlineBar> barsFrom(const std::vector<KlineBar>& bars, std::size_t from) {
@@ -87,6 +117,7 @@ SessionUiState SessionController::build(state::Ref& ref) {
 
 bool SessionController::beginRun() {
     if (state().busy) return false;
+    revisionBumped_ = false;
     SessionUiState::Changes c;
     c.busy = true;
     c.clearError = true;
@@ -95,7 +126,7 @@ bool SessionController::beginRun() {
     return true;
 }
 
-QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, state::Ref ref) {
+QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, state::Ref ref, Aftermath aftermath) {
     std::optional<SessionView> view;
     std::exception_ptr error;
     try {
@@ -107,11 +138,37 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
     }
     if (!ref.alive()) co_return;
     if (view) {
+        staleId_.reset();
         SessionUiState next;
         next.view = std::move(view);
         setState(std::move(next));
-        refreshPointerIfStale(*state().view);
+        // A bumped revision has already sent the pointer for a new answer.
+        if (!revisionBumped_) refreshPointerIfStale(*state().view);
         co_return;
+    }
+    if (aftermath == Aftermath::gameOpened) refreshPointer();
+    if (aftermath == Aftermath::gameChanged && state().view && replyMayBeLost(error)) {
+        // The server may have moved on: show the game as it has it, with the failure.
+        const QString id = state().view->sessionId;
+        std::optional<SessionView> fresh;
+        try {
+            auto reread = rereadAction(id, ref);
+            fresh.emplace(co_await std::move(reread));
+        } catch (const Dropped&) {
+            co_return;
+        } catch (...) {
+        }
+        if (!ref.alive()) co_return;
+        if (fresh) {
+            staleId_.reset();
+            SessionUiState next;
+            next.view = std::move(fresh);
+            next.error = failureText(error);
+            setState(std::move(next));
+            if (!revisionBumped_) refreshPointerIfStale(*state().view);
+            co_return;
+        }
+        staleId_ = id;
     }
     try {
         std::rethrow_exception(error);
@@ -127,6 +184,8 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
         }
         setState(state().copyWith(c));
     } catch (...) {
+        // Not the server's refusal: a reply of the wrong shape, or our own fault.
+        qCWarning(lcGame).noquote() << "game action failed:" << errorText(std::current_exception());
         SessionUiState::Changes c;
         c.busy = false;
         c.error = QString::fromUtf8(kGenericError);
@@ -137,12 +196,45 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
 // Every action is made into a named task before it is awaited, and no coroutine is called
 // with a temporary argument inside a co_await: GCC 12 may destroy such a temporary twice.
 
-QCoro::Task<> SessionController::start(SessionStart args) {
+QCoro::Task<> SessionController::run(OpenAction action, Aftermath aftermath) {
     if (!beginRun()) co_return;
-    lastFilters_ = args.filters;
     const auto ref = this->ref();
-    auto action = startAction(args, ref);
-    co_await completeRun(std::move(action), ref);
+    auto task = action(ref);
+    co_await completeRun(std::move(task), ref, aftermath);
+}
+
+QCoro::Task<> SessionController::onShownGame(GameCall call, ChartSync sync) {
+    if (!state().view || !beginRun()) co_return;
+    const auto ref = this->ref();
+    auto stale = rereadIfStale(ref);
+    if (co_await std::move(stale)) co_return;
+    auto action = applied(repo_, std::move(call), state().view->sessionId, sync, ref);
+    co_await completeRun(std::move(action), ref, Aftermath::gameChanged);
+}
+
+QCoro::Task<SessionView> SessionController::applied(std::shared_ptr<TrainRepository> repo, GameCall call, QString id,
+                                                    ChartSync sync, state::Ref ref) {
+    auto reply = call(*repo, id);
+    SessionView view = co_await std::move(reply);
+    ensureAlive(ref);
+    switch (sync) {
+    case ChartSync::bars: syncChart(view); break;
+    case ChartSync::marks: syncMarks(view); break;
+    case ChartSync::whole:
+        bumpSessionsRevision();
+        resetChart(view);
+        break;
+    }
+    co_return view;
+}
+
+QCoro::Task<> SessionController::start(SessionStart args) {
+    return run(
+        [this, args](state::Ref ref) {
+            lastFilters_ = args.filters;
+            return startAction(args, ref);
+        },
+        Aftermath::gameOpened);
 }
 
 QCoro::Task<SessionView> SessionController::startAction(SessionStart a, state::Ref ref) {
@@ -188,10 +280,8 @@ QCoro::Task<SessionView> SessionController::startAction(SessionStart a, state::R
 }
 
 QCoro::Task<> SessionController::resume(QString sessionId, std::optional<QString> lesson) {
-    if (!beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = resumeAction(sessionId, lesson, ref);
-    co_await completeRun(std::move(action), ref);
+    return run([this, sessionId, lesson](state::Ref ref) { return resumeAction(sessionId, lesson, ref); },
+               Aftermath::none);
 }
 
 QCoro::Task<SessionView> SessionController::resumeAction(QString sessionId, std::optional<QString> lesson,
@@ -211,98 +301,45 @@ QCoro::Task<SessionView> SessionController::resumeAction(QString sessionId, std:
 }
 
 QCoro::Task<> SessionController::step(int n) {
-    if (!state().view || !beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = stepAction(state().view->sessionId, n, ref);
-    co_await completeRun(std::move(action), ref);
-}
-
-QCoro::Task<SessionView> SessionController::stepAction(QString id, int n, state::Ref ref) {
-    const auto repo = repo_;
-    SessionView view = co_await repo->step(id, n);
-    ensureAlive(ref);
-    syncChart(view);
-    co_return view;
+    return onShownGame([n](TrainRepository& repo, const QString& id) { return repo.step(id, n); }, ChartSync::bars);
 }
 
 QCoro::Task<> SessionController::order(std::optional<double> pct, QString side, std::optional<int> qty,
                                        std::optional<QString> reason) {
-    if (!state().view || !beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = orderAction(state().view->sessionId, pct, side, qty, reason, ref);
-    co_await completeRun(std::move(action), ref);
-}
-
-QCoro::Task<SessionView> SessionController::orderAction(QString id, std::optional<double> pct, QString side,
-                                                        std::optional<int> qty, std::optional<QString> reason,
-                                                        state::Ref ref) {
-    const auto repo = repo_;
     OrderRequest request;
-    request.side = side;
+    request.side = std::move(side);
     request.qty = qty;
     request.pct = pct;
-    request.reason = reason;
-    SessionView view = co_await repo->order(id, request);
-    ensureAlive(ref);
-    syncChart(view);
-    co_return view;
+    request.reason = std::move(reason);
+    return onShownGame([request](TrainRepository& repo, const QString& id) { return repo.order(id, request); },
+                       ChartSync::bars);
 }
 
 QCoro::Task<> SessionController::setBracket(std::optional<double> stopLoss, std::optional<double> takeProfit) {
-    if (!state().view || !beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = bracketAction(state().view->sessionId, stopLoss, takeProfit, ref);
-    co_await completeRun(std::move(action), ref);
-}
-
-QCoro::Task<SessionView> SessionController::bracketAction(QString id, std::optional<double> stopLoss,
-                                                          std::optional<double> takeProfit, state::Ref ref) {
-    const auto repo = repo_;
-    SessionView view = co_await repo->setBracket(id, stopLoss, takeProfit);
-    ensureAlive(ref);
-    syncMarks(view);
-    co_return view;
+    return onShownGame(
+        [stopLoss, takeProfit](TrainRepository& repo, const QString& id) {
+            return repo.setBracket(id, stopLoss, takeProfit);
+        },
+        ChartSync::marks);
 }
 
 QCoro::Task<> SessionController::finish() {
-    if (!state().view || !beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = finishAction(state().view->sessionId, ref);
-    co_await completeRun(std::move(action), ref);
-}
-
-QCoro::Task<SessionView> SessionController::finishAction(QString id, state::Ref ref) {
-    const auto repo = repo_;
-    SessionView view = co_await repo->finish(id);
-    ensureAlive(ref);
-    bumpSessionsRevision();
-    resetChart(view);
-    co_return view;
+    return onShownGame([](TrainRepository& repo, const QString& id) { return repo.finish(id); }, ChartSync::whole);
 }
 
 QCoro::Task<> SessionController::replay(QString sessionId) {
-    if (!beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = replayAction(sessionId, ref);
-    co_await completeRun(std::move(action), ref);
-}
-
-QCoro::Task<SessionView> SessionController::replayAction(QString id, state::Ref ref) {
-    const auto repo = repo_;
-    SessionView view = co_await repo->replay(id);
-    ensureAlive(ref);
-    bumpSessionsRevision();
-    resetChart(view);
-    co_return view;
+    return run(
+        [this, sessionId](state::Ref ref) {
+            return applied(repo_, [](TrainRepository& repo, const QString& id) { return repo.replay(id); }, sessionId,
+                           ChartSync::whole, ref);
+        },
+        Aftermath::gameOpened);
 }
 
 QCoro::Task<> SessionController::newGame(QString mode) {
     // The settle and the new draw run under one busy flag: no playback step reaches the
     // game being settled, and the settle never happens without the draw that follows it.
-    if (!beginRun()) co_return;
-    const auto ref = this->ref();
-    auto action = newGameAction(mode, state().view, ref);
-    co_await completeRun(std::move(action), ref);
+    return run([this, mode](state::Ref ref) { return newGameAction(mode, state().view, ref); }, Aftermath::gameOpened);
 }
 
 QCoro::Task<SessionView> SessionController::newGameAction(QString mode, std::optional<SessionView> shown,
@@ -343,6 +380,26 @@ QCoro::Task<SessionView> SessionController::newGameAction(QString mode, std::opt
     }
 }
 
+QCoro::Task<SessionView> SessionController::rereadAction(QString id, state::Ref ref) {
+    const auto repo = repo_;
+    SessionView view = co_await repo->getSession(id);
+    ensureAlive(ref);
+    if (view.isFinished() && !state().view->isFinished()) {
+        bumpSessionsRevision();
+        resetChart(view);
+    } else {
+        syncChart(view);
+    }
+    co_return view;
+}
+
+QCoro::Task<bool> SessionController::rereadIfStale(state::Ref ref) {
+    if (!staleId_ || state().view->sessionId != *staleId_) co_return false;
+    auto reread = rereadAction(*staleId_, ref);
+    co_await completeRun(std::move(reread), ref);
+    co_return true;
+}
+
 void SessionController::setNoHint(bool value) {
     if (value == noHint_) return;
     noHint_ = value;
@@ -355,7 +412,16 @@ void SessionController::clearHint() {
     setState(state().copyWith(c));
 }
 
-void SessionController::bumpSessionsRevision() { ref().notifier(sessionsRevisionProvider).bump(); }
+void SessionController::clearError() {
+    SessionUiState::Changes c;
+    c.clearError = true;
+    setState(state().copyWith(c));
+}
+
+void SessionController::bumpSessionsRevision() {
+    revisionBumped_ = true;
+    ref().notifier(sessionsRevisionProvider).bump();
+}
 
 void SessionController::refreshPointerIfStale(const SessionView& view) {
     const auto& ref = this->ref();
@@ -363,6 +429,12 @@ void SessionController::refreshPointerIfStale(const SessionView& view) {
     const auto pointer = ref.read(activePointerProvider);
     if (pointer.loading && !pointer.hasValue()) return;
     if (pointer.value && *pointer.value && (*pointer.value)->sessionId == view.sessionId) return;
+    refreshPointer();
+}
+
+void SessionController::refreshPointer() {
+    const auto& ref = this->ref();
+    if (!ref.exists(activePointerProvider)) return;
     // Keep the pointer watched so it fetches again at once.
     if (!pointerSubscription_) pointerSubscription_ = ref.listen(activePointerProvider, [] {});
     ref.invalidate(activePointerProvider);

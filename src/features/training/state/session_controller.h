@@ -11,6 +11,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,8 @@ public:
     QCoro::Task<> newGame(QString mode);
     void setNoHint(bool value);
     void clearHint();
+    // Forgets the last failure (the screen goes back to where the player chooses again).
+    void clearError();
 
     const std::optional<TrainFilters>& lastFilters() const { return lastFilters_; }
     const std::optional<QString>& lastPattern() const { return lastPattern_; }
@@ -89,20 +92,40 @@ public:
     bool noHint() const { return noHint_; }
 
 private:
+    // What a failed run may have left behind on the server.
+    enum class Aftermath {
+        none,
+        gameChanged,  // an action on the shown game: its reply may be lost after the server acted
+        gameOpened,   // a new game: it may exist although its reply was lost
+    };
+
+    // How the reply of an action on the shown game reaches the chart.
+    enum class ChartSync {
+        bars,   // new bars revealed, marks moved
+        marks,  // only the marks moved
+        whole,  // the game was settled or replaced: everything again
+    };
+    using GameCall = std::function<QCoro::Task<SessionView>(TrainRepository& repo, const QString& id)>;
+    using OpenAction = std::function<QCoro::Task<SessionView>(state::Ref ref)>;
+
     bool beginRun();
-    QCoro::Task<> completeRun(QCoro::Task<SessionView> action, state::Ref ref);
+    // One action at a time: each public operation is one of these two.
+    QCoro::Task<> run(OpenAction action, Aftermath aftermath);
+    // An action on the shown game; when the view is known to be old, the game is read
+    // again instead.
+    QCoro::Task<> onShownGame(GameCall call, ChartSync sync);
+    QCoro::Task<SessionView> applied(std::shared_ptr<TrainRepository> repo, GameCall call, QString id, ChartSync sync,
+                                     state::Ref ref);
+    QCoro::Task<> completeRun(QCoro::Task<SessionView> action, state::Ref ref, Aftermath aftermath = Aftermath::none);
+    QCoro::Task<SessionView> rereadAction(QString id, state::Ref ref);
+    // When the shown view is known to be old, reads the game instead of acting on it (true).
+    QCoro::Task<bool> rereadIfStale(state::Ref ref);
     QCoro::Task<SessionView> startAction(SessionStart args, state::Ref ref);
     QCoro::Task<SessionView> resumeAction(QString sessionId, std::optional<QString> lesson, state::Ref ref);
-    QCoro::Task<SessionView> stepAction(QString id, int n, state::Ref ref);
-    QCoro::Task<SessionView> orderAction(QString id, std::optional<double> pct, QString side,
-                                         std::optional<int> qty, std::optional<QString> reason, state::Ref ref);
-    QCoro::Task<SessionView> bracketAction(QString id, std::optional<double> stopLoss,
-                                           std::optional<double> takeProfit, state::Ref ref);
-    QCoro::Task<SessionView> finishAction(QString id, state::Ref ref);
-    QCoro::Task<SessionView> replayAction(QString id, state::Ref ref);
     QCoro::Task<SessionView> newGameAction(QString mode, std::optional<SessionView> shown, state::Ref ref);
 
     void refreshPointerIfStale(const SessionView& view);
+    void refreshPointer();
     void resetChart(const SessionView& view);
     void syncChart(const SessionView& view);
     void syncMarks(const SessionView& view);
@@ -123,6 +146,8 @@ private:
     std::optional<SessionView> levelsView_;
     bool noHint_ = false;
     std::optional<state::Subscription> pointerSubscription_;
+    bool revisionBumped_ = false;     // by the run in flight
+    std::optional<QString> staleId_;  // the shown game changed on the server in a way the screen never saw
 };
 
 // The chart of the live game, made with the stored chart settings and dropped with the

@@ -23,6 +23,11 @@ QCoro::Task<StrategyBook> loadStrategyBook(state::Ref ref) {
     co_return co_await repo->listStrategies();
 }
 
+QCoro::Task<StrategyBlocks> loadStrategyBlocks(state::Ref ref) {
+    const auto repo = repositoryOf(ref);
+    co_return co_await repo->strategyBlocks();
+}
+
 QCoro::Task<std::optional<ActivePointer>> loadActivePointer(state::Ref ref) {
     refetchOnAuthChange(ref);
     ref.watch(sessionsRevisionProvider);
@@ -87,6 +92,9 @@ void refetchOnAuthChange(state::Ref& ref) {
 
 const state::AsyncProvider<StrategyBook> strategyBookProvider =
     state::AsyncProvider<StrategyBook>::make([](state::Ref& ref) { return loadStrategyBook(ref); });
+
+const state::AsyncProvider<StrategyBlocks> strategyBlocksProvider =
+    state::AsyncProvider<StrategyBlocks>::make([](state::Ref& ref) { return loadStrategyBlocks(ref); });
 
 const state::AsyncProvider<std::optional<ActivePointer>> activePointerProvider =
     state::AsyncProvider<std::optional<ActivePointer>>::make([](state::Ref& ref) { return loadActivePointer(ref); });

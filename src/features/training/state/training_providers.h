@@ -2,6 +2,7 @@
 // The shared client of the training server and its repository, the token renewal the
 // client calls, and the app-wide cached reads of training data that follow the login.
 
+#include "features/strategy/model/strategy_blocks.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_mode.h"
@@ -29,6 +30,8 @@ void refetchOnAuthChange(state::Ref& ref);
 
 // Signed in: the player's strategies; otherwise the empty book, without a request.
 extern const state::AsyncProvider<StrategyBook> strategyBookProvider;
+// The block catalogue, the same for every player: loaded once, kept for the run.
+extern const state::AsyncProvider<StrategyBlocks> strategyBlocksProvider;
 // The unfinished game, or none (also on any failure).
 extern const state::AsyncProvider<std::optional<ActivePointer>> activePointerProvider;
 extern const state::AsyncProvider<std::vector<TrainMode>> trainModesProvider;

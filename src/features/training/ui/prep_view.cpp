@@ -1,5 +1,6 @@
 #include "features/training/ui/prep_view.h"
 
+#include "app/glossary.h"
 #include "design/button.h"
 #include "design/icons.h"
 #include "design/option_chip.h"
@@ -10,9 +11,10 @@
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/training_texts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -76,6 +78,18 @@ QWidget* guideColumn() {
         how->column()->addWidget(row);
     }
     col->addWidget(how);
+
+    auto* gloss = new Card(guide);
+    gloss->setObjectName(QStringLiteral("prep-guide-gloss"));
+    gloss->column()->addWidget(text(QStringLiteral("看不懂的词当场查"), VtTextStyle(15, 600), gloss));
+    gloss->column()->addWidget(text(QStringLiteral("双盲、一直拿着、尺子、量比、预热段 —— 图上和面板里的私有词都有解释，不用出去搜。"),
+                                    VtTextStyle(12, 400, VtColor::textMuted), gloss));
+    auto* open = new VtButton(QStringLiteral("打开名词解释"), VtButtonKind::text, gloss);
+    open->setObjectName(QStringLiteral("prep-gloss-open"));
+    open->setGlyph(icons::helpOutline);
+    QObject::connect(open, &QAbstractButton::clicked, open, [open] { showGlossarySheet(open); });
+    gloss->column()->addWidget(open, 0, Qt::AlignLeft);
+    col->addWidget(gloss);
     col->addStretch(1);
     return guide;
 }
@@ -114,6 +128,9 @@ PrepView::PrepView(state::Scope& scope, QString mode, std::optional<QString> pat
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
+    scroll_->viewport()->installEventFilter(this);
+
+    vtFocusMainAction(this, [this] { return start_.data(); });
 
     modes_ = scope_.watch(trainModesProvider, [this] { refresh(); });
     patterns_ = scope_.watch(trainPatternsProvider, [this] { refresh(); });
@@ -143,6 +160,10 @@ void PrepView::refresh() {
 }
 
 void PrepView::rebuildMain() {
+    // A rebuild keeps the focus on the button that had it.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && main_->isAncestorOf(f)) focused = f->objectName();
+    const QList<QWidget*> before = focused.isEmpty() ? QList<QWidget*>{} : main_->findChildren<QWidget*>(focused);
     while (QLayoutItem* it = mainCol_->takeAt(0)) {
         if (QWidget* w = it->widget()) {
             w->hide();
@@ -252,6 +273,7 @@ void PrepView::rebuildMain() {
 
     mainCol_->addSpacing(12);
     auto* start = new VtButton(QStringLiteral("开始这一局"), VtButtonKind::filled, m);
+    start_ = start;
     start->setObjectName(QStringLiteral("prep-start"));
     start->setStyleFn([](const QWidget* c) { return vtFocusButton(c); });
     connect(start, &QAbstractButton::clicked, this, [this] {
@@ -270,9 +292,25 @@ void PrepView::rebuildMain() {
         mainCol_->addWidget(resume);
     }
     mainCol_->addStretch(1);
+    // On screen now rather than on the next turn, so the focus can go to one of them.
+    for (int i = 0; i < mainCol_->count(); ++i)
+        if (QWidget* w = mainCol_->itemAt(i)->widget()) w->show();
+    if (focused.isEmpty()) return;
+    for (QWidget* w : main_->findChildren<QWidget*>(focused))
+        if (!before.contains(w)) {  // the old ones are on their way out
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
-void PrepView::resizeEvent(QResizeEvent*) {
+bool PrepView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Sized by the viewport, not by the view: when the view is put on a page already on screen,
+// its own resize comes before the scroll area has passed the new size on to its viewport.
+void PrepView::fitColumns() {
     const int avail = scroll_->viewport()->width();
     const bool wide = avail >= kGuideFrom;
     guide_->setVisible(wide);

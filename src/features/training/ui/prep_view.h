@@ -6,6 +6,8 @@
 #include "features/strategy/model/train_strategy.h"
 #include "state/state.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -37,9 +39,10 @@ public:
     bool guideShown() const;
 
 protected:
-    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitColumns();
     void refresh();
     void rebuildMain();
     void pickStrategy();
@@ -63,6 +66,7 @@ private:
     state::Watch practice_;
     bool picking_ = false;
     bool built_ = false;
+    QPointer<QAbstractButton> start_;
 };
 
 }  // namespace vt

@@ -59,8 +59,9 @@ QString standingGoalLine(const std::optional<StandingGoalRecord>& r) {
 
 VerdictTexts verdictTexts(const Scorecard& s) {
     VerdictTexts t;
-    t.headline = fmt::signedFixed(s.returnPct, 2) + QStringLiteral("%");
-    if (!s.beatBenchmark || !s.benchmarkReturnPct) {
+    t.headline = fmt::signedPercent(s.returnPct, 2);
+    // A figure that is not a number compares with nothing.
+    if (!s.beatBenchmark || !s.benchmarkReturnPct || !std::isfinite(*s.benchmarkReturnPct) || !std::isfinite(s.returnPct)) {
         t.tag = QStringLiteral("无对照");
         t.sentence = QStringLiteral("这一局没有可比的「一直拿着」区间，基准算不出");
         return t;
@@ -73,8 +74,8 @@ VerdictTexts verdictTexts(const Scorecard& s) {
                               : (better ? QStringLiteral("少亏") : QStringLiteral("多亏"));
     t.beat = *s.beatBenchmark;
     t.tag = t.beat ? QStringLiteral("跑赢一直拿着") : QStringLiteral("跑输一直拿着");
-    t.sentence = QStringLiteral("同期买入并持有 %1%，你%2 %3 个百分点")
-                     .arg(fmt::signedFixed(b, 2), verb, fmt::fixed(std::abs(r - b), 2));
+    t.sentence = QStringLiteral("同期买入并持有 %1，你%2 %3 个百分点")
+                     .arg(fmt::signedPercent(b, 2), verb, fmt::fixed(std::abs(r - b), 2));
     return t;
 }
 
@@ -87,12 +88,14 @@ QString formatElapsed(int seconds) {
     return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+// NaN and infinities come out as "—" (fmt::fixed).
 QString formatProfitFactor(double x) { return fmt::fixed(x, x >= 10 ? 0 : 2); }
 
 std::vector<StatItem> revealStatItems(const Scorecard& s, const QString& unit, int elapsedSec) {
     std::vector<StatItem> out;
     const int rt = s.roundTrips;
-    const auto pct = [](double v, int d) { return fmt::fixed(v, d) + QStringLiteral("%"); };
+    // A figure that is not finite shows "—" alone, never "—%".
+    const auto pct = [](double v, int d) { return fmt::percent(v, d); };
     if (elapsedSec > 0) out.push_back({QStringLiteral("用时"), formatElapsed(elapsedSec), std::nullopt});
     out.push_back({QStringLiteral("最大回撤"), pct(s.maxDrawdownPct, 2),
                    s.benchmarkDrawdownPct < 0 ? std::optional<QString>(QStringLiteral("一直拿着 ") + pct(s.benchmarkDrawdownPct, 2))
@@ -108,13 +111,16 @@ std::vector<StatItem> revealStatItems(const Scorecard& s, const QString& unit, i
         pf.note = QStringLiteral("5 个回合起才说得上");
     } else if (rt >= 5) {
         win.value = pct(s.winRate, 0);
-        win.note = s.winRateLo && s.winRateHi
+        const bool band = s.winRateLo && s.winRateHi && std::isfinite(*s.winRateLo) && std::isfinite(*s.winRateHi);
+        win.note = band
                        ? QStringLiteral("%1 个回合 · %2~%3%").arg(rt).arg(fmt::fixed(*s.winRateLo * 100, 0), fmt::fixed(*s.winRateHi * 100, 0))
                        : QStringLiteral("%1 个回合").arg(rt);
         pf.note = QStringLiteral("赚的总额 ÷ 亏的总额");
     }
     if (rt != 0) {
-        if (s.profitFactor < 0) {
+        if (!std::isfinite(s.profitFactor)) {
+            pf.value = fmt::dash();
+        } else if (s.profitFactor < 0) {
             pf.value = QStringLiteral("无亏损");
         } else if (s.profitFactor == 0) {
             pf.value = QStringLiteral("无盈利");

@@ -13,10 +13,11 @@ std::vector<Reaction> planSessionReactions(const PlanState& prev, const PlanStat
 
     if (next.error || (view && (view->atEnd() || view->finished))) out.push_back({.kind = ReactionKind::stopPlayback});
 
-    // Fills the server made on its own since the last state: a stop, a take or a
-    // liquidation pauses play and says so.
-    const std::size_t seen = prev.view ? prev.view->fills.size() : 0;
-    if (view && view->fills.size() > seen) {
+    // Fills the server made on its own since the last state of the same game: a stop, a
+    // take or a liquidation pauses play and says so. Another game's fills are its history.
+    const bool sameGame = view && prev.view && prev.view->id == view->id;
+    const std::size_t seen = sameGame ? prev.view->fills.size() : 0;
+    if (sameGame && view->fills.size() > seen) {
         for (std::size_t i = seen; i < view->fills.size(); ++i) {
             if (!view->fills[i].isAuto) continue;
             out.push_back({.kind = ReactionKind::stopPlayback});

@@ -15,6 +15,7 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
+#include "features/training/ui/parts/how_to_play_strip.h"
 #include "features/training/ui/parts/intraday_panel.h"
 #include "features/training/ui/parts/order_panel.h"
 #include "features/training/ui/parts/order_tier.h"
@@ -214,7 +215,27 @@ void TrainingBody::setState(const SessionView& view, bool busy, bool needsLogin,
     panel_->setView(view, busy, tall_, !wide_);
 }
 
+void TrainingBody::setHowToPlay(std::optional<int> barsToPlay, std::function<void()> onDismiss) {
+    if (barsToPlay == stripBars_) return;
+    stripBars_ = barsToPlay;
+    if (strip_) {
+        strip_->hide();
+        strip_->deleteLater();
+        strip_ = nullptr;
+    }
+    if (barsToPlay) {
+        strip_ = new HowToPlayStrip(*barsToPlay, std::move(onDismiss), this);
+        strip_->show();
+    }
+    relayout();
+}
+
 void TrainingBody::resizeEvent(QResizeEvent*) { relayout(); }
+
+QSize TrainingBody::minimumSizeHint() const {
+    // The smallest chart and the smallest order area under it still fit.
+    return QSize(0, static_cast<int>(std::ceil(kMinStackedBody)));
+}
 
 void TrainingBody::relayout() {
     const int w = width();
@@ -223,6 +244,11 @@ void TrainingBody::relayout() {
         const int bh = banner_->heightForWidth(w) > 0 ? banner_->heightForWidth(w) : banner_->sizeHint().height();
         banner_->setGeometry(0, 0, w, bh);
         y = bh;
+    }
+    if (strip_) {
+        const int sh = strip_->heightForWidth(w);
+        strip_->setGeometry(0, y, w, sh);
+        y += sh;
     }
     const int h = height() - y;
     const bool wide = trainingBodyIsWide(window()->width());
@@ -243,7 +269,7 @@ void TrainingBody::relayout() {
         orderRect = QRect(w - cw - kPanelMargin, y + kPanelMargin, cw, h - 2 * kPanelMargin);
     } else {
         const bool subs = !scope_.read(indicatorPrefsProvider).subs.empty();
-        const int ch = std::min(h, static_cast<int>(std::round(stackedChartHeight(h, subs))));
+        const int ch = static_cast<int>(std::round(stackedChartHeight(h, subs)));
         chartRect = QRect(0, y, w, ch);
         orderRect = QRect(kPanelMargin, y + ch, std::max(0, w - 2 * kPanelMargin), std::max(0, h - ch - kPanelMargin));
     }

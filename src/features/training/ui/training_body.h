@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace vt {
 
+class HowToPlayStrip;
 class IntradayPanel;
 class OrderPanel;
 class VtCandleChart;
@@ -33,6 +34,8 @@ public:
     ~TrainingBody() override;
 
     void setState(const SessionView& view, bool busy, bool needsLogin, bool noHint);
+    // The first-game strip above the play area, with the bars to play; none hides it.
+    void setHowToPlay(std::optional<int> barsToPlay, std::function<void()> onDismiss);
 
     OrderPanel* orderPanel() const { return panel_; }
     VtCandleChart* chart() const { return chart_; }
@@ -40,12 +43,15 @@ public:
     QScrollArea* orderScroll() const { return scroll_; }
     QWidget* pinnedTier() const { return pinned_; }
     IntradayPanel* intradayPanel() const { return intraday_; }
+    HowToPlayStrip* howToPlayStrip() const { return strip_; }
     bool isWide() const { return wide_; }
     bool isTall() const { return tall_; }
     const std::shared_ptr<VtChartController>& chartController() const { return chartController_; }
 
     // Shows the minute bars of the day at a chart row.
     void openIntraday(int row);
+
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -71,6 +77,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     QWidget* banner_;
+    HowToPlayStrip* strip_ = nullptr;
+    std::optional<int> stripBars_;
     QWidget* chartPanel_;
     QWidget* chartColumn_;
     VtText* drillHint_;

@@ -5,7 +5,7 @@
 #include "design/icons.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 
 #include <QVBoxLayout>
 
@@ -71,6 +71,7 @@ TrainingNotFoundView::TrainingNotFoundView(std::function<void()> onNewGame, std:
     buttons->setFixedWidth(buttons->sizeHint().width());
     col->addWidget(buttons, 0, Qt::AlignHCenter);
     col->addStretch(1);
+    vtFocusMainAction(this, [start] { return start; });
 }
 
 TrainingErrorView::TrainingErrorView(const QString& error, bool needsLogin, std::function<void()> onRetry,
@@ -98,6 +99,7 @@ TrainingErrorView::TrainingErrorView(const QString& error, bool needsLogin, std:
                      });
     col->addWidget(button, 0, Qt::AlignHCenter);
     col->addStretch(1);
+    vtFocusMainAction(this, [button] { return button; });
 }
 
 }  // namespace vt

@@ -12,8 +12,9 @@
 #include "features/training/state/indicator_prefs.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/hotkey_sheet.h"
+#include "features/training/state/how_to_play.h"
 #include "features/training/ui/parts/reveal_sheet.h"
+#include "features/training/ui/parts/training_header.h"
 #include "features/training/ui/parts/training_shortcuts.h"
 #include "features/training/ui/prep_view.h"
 #include "features/training/ui/training_body.h"
@@ -21,6 +22,7 @@
 #include "features/training/ui/training_hotkeys.h"
 #include "kline/chart/chart_controller.h"
 #include "services/auth_controller.h"
+#include "services/storage_providers.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -67,54 +69,6 @@ QCoro::Task<> runFinish(SessionController* c) { co_await c->finish(); }
 
 }  // namespace
 
-// The bar above the content: back, the game's name and how far it has come.
-class TrainingHeader : public QWidget {
-public:
-    explicit TrainingHeader(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("training-header"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 4, 12, 4);
-        row->setSpacing(8);
-        row->addWidget(new VtBackButton(QStringLiteral("/"), std::nullopt, this), 0, Qt::AlignVCenter);
-        title_ = new VtText(QStringLiteral("训练"), VtTextStyle(17, 700), this);
-        title_->setObjectName(QStringLiteral("training-title"));
-        title_->setWordWrap(false);
-        title_->setMaxLines(1);
-        title_->setMinimumHeight(44);
-        title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row->addWidget(title_, 1);
-        progress_ = new VtText(QString(), VtTextStyle(12, 600, VtColor::textMuted).withTabular(), this);
-        progress_->setObjectName(QStringLiteral("training-progress"));
-        progress_->setWordWrap(false);
-        row->addWidget(progress_, 0, Qt::AlignVCenter);
-        if (hasHardwareKeyboard()) {
-            auto* keys = new VtIconButton(icons::keyboard, QStringLiteral("快捷键"), this);
-            keys->setObjectName(QStringLiteral("training-hotkeys"));
-            keys->setIconSize(20);
-            connect(keys, &QAbstractButton::clicked, this, [this] { showHotkeySheet(this); });
-            row->addWidget(keys, 0, Qt::AlignVCenter);
-        }
-    }
-    void setView(const SessionView* v) {
-        title_->setText(v && !v->modeLabel.isEmpty() ? v->modeLabel : QStringLiteral("训练"));
-        progress_->setText(v ? QStringLiteral("第 %1 / %2 根").arg(std::min(v->cursor, v->totalBars)).arg(v->totalBars) : QString());
-        progress_->setVisible(v != nullptr);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const VtPalette& pal = vtPalette(this);
-        p.setPen(pal.border);
-        p.drawLine(0, height() - 1, width(), height() - 1);
-    }
-
-private:
-    VtText* title_;
-    VtText* progress_;
-};
-
 TrainingPage::TrainingPage(TrainingPageArgs args, state::Scope* scope, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), prep_(args_.prep), noHint_(args_.noHint) {
     setObjectName(QStringLiteral("training-page"));
@@ -146,6 +100,7 @@ void TrainingPage::afterFrame(std::function<void()> fn) {
 
 void TrainingPage::attach(state::Scope& scope) {
     scope_ = &scope;
+    header_->attach(scope);
     controller_ = &scope.notifier(sessionControllerProvider);
     chart_ = scope.read(chartControllerProvider);
     session_ = scope.watch(sessionControllerProvider, [this](const SessionUiState& prev, const SessionUiState& next) {
@@ -181,6 +136,12 @@ void TrainingPage::startCurrentMode() {
         return;
     }
     openNewSession(resumeActiveFor(args_));
+}
+
+void TrainingPage::retry() {
+    // The failure would stay in front of the preparation view the route starts with.
+    if (args_.prep) controller_->clearError();
+    startCurrentMode();
 }
 
 void TrainingPage::openNewSession(bool resumeActive) {
@@ -230,7 +191,7 @@ void TrainingPage::pickNoHint(bool value) {
     if (value == noHint_) return;
     noHint_ = value;
     pushNoHint();
-    if (prepView_) prepView_->setChoices(shownStrategy(), noHint_);
+    rebuild();
     VtRouter* router = VtRouter::of(this);
     if (!router) return;
     VtLocation loc = VtLocation::parse(router->location());
@@ -325,9 +286,31 @@ void TrainingPage::carryOut(const Reaction& r, const SessionUiState& next) {
         if (next.view) showRevealSheet(this, *next.view, args_.lesson);
         break;
     case ReactionKind::finish: runFinish(controller_); break;
-    case ReactionKind::howToPlayCheck:
-    case ReactionKind::dismissHowToPlay: break;  // the how-to-play strip is not on this screen
+    case ReactionKind::howToPlayCheck: maybeShowHowToPlay(r.playedBars); break;
+    case ReactionKind::dismissHowToPlay: dismissHowToPlay(); break;
     }
+}
+
+void TrainingPage::maybeShowHowToPlay(int playedBars) {
+    if (howToPlayTriggered_ || playedBars >= 1) return;
+    if (howToPlaySeen(scope_->read(prefsProvider).get())) return;
+    howToPlayTriggered_ = true;
+    afterFrame([this] {
+        howToPlayShown_ = true;
+        facts_.howToPlayShown = true;
+        rebuild();
+    });
+}
+
+void TrainingPage::dismissHowToPlay() {
+    if (!howToPlayShown_) return;
+    markHowToPlaySeen(scope_->read(prefsProvider));
+    afterFrame([this] {
+        if (!howToPlayShown_) return;
+        howToPlayShown_ = false;
+        facts_.howToPlayShown = false;
+        rebuild();
+    });
 }
 
 void TrainingPage::updateArgs(TrainingPageArgs next) {
@@ -352,7 +335,7 @@ void TrainingPage::rebuild() {
     // Read in place: the state carries a whole game of bars.
     const SessionUiState& s = controller_->state();
     const TrainingContent kind = trainingContentFor(planOf(s), prep_);
-    header_->setView(kind == TrainingContent::body && s.view ? &*s.view : nullptr);
+    header_->setState(kind == TrainingContent::body && s.view ? &*s.view : nullptr, noHint_);
     if (!contentBuilt_ || kind != content_ || kind == TrainingContent::error) {
         if (contentWidget_) {
             contentWidget_->hide();
@@ -374,7 +357,7 @@ void TrainingPage::rebuild() {
                                                       this);
             break;
         case TrainingContent::error:
-            contentWidget_ = new TrainingErrorView(s.error.value_or(QString()), s.errorNeedsLogin, [this] { startCurrentMode(); },
+            contentWidget_ = new TrainingErrorView(s.error.value_or(QString()), s.errorNeedsLogin, [this] { retry(); },
                                                    [this] {
                                                        if (auto* r = VtRouter::of(this)) r->go(QStringLiteral("/login"));
                                                    },
@@ -406,6 +389,9 @@ void TrainingPage::rebuild() {
     }
     if (prepView_) prepView_->setChoices(shownStrategy(), noHint_);
     if (body_ && s.view) {
+        std::optional<int> strip;
+        if (howToPlayShown_) strip = s.view->totalBars - s.view->contextBars;
+        body_->setHowToPlay(strip, [this] { dismissHowToPlay(); });
         body_->setState(*s.view, s.busy, s.errorNeedsLogin, noHint_);
         shortcuts_->setView(*s.view, s.busy);
     }

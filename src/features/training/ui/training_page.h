@@ -40,6 +40,7 @@ public:
     TrainingBody* body() const { return body_; }
     PrepView* prepView() const { return prepView_; }
     TrainingShortcuts* shortcuts() const { return shortcuts_; }
+    TrainingHeader* header() const { return header_; }
     const PageFacts& facts() const { return facts_; }
 
 protected:
@@ -50,6 +51,7 @@ private:
 
     void attach(state::Scope& scope);
     void startCurrentMode();
+    void retry();  // the error view's
     void openNewSession(bool resumeActive);
     void beginFromPrep();
     void resumeFromPrep(const QString& sessionId);
@@ -62,6 +64,8 @@ private:
     void writeSessionUrl(const QString& id);
     void onSessionChange(const SessionUiState& prev, const SessionUiState& next);
     void carryOut(const Reaction& r, const SessionUiState& next);
+    void maybeShowHowToPlay(int playedBars);
+    void dismissHowToPlay();
     void rebuild();
     void afterFrame(std::function<void()> fn);
 
@@ -78,6 +82,9 @@ private:
     std::optional<GameKey> prefsKey_;
     std::optional<TrainStrategy> picked_;
     bool strategyPicked_ = false;
+    // The first-game strip: decided on once per visit, and on screen.
+    bool howToPlayTriggered_ = false;
+    bool howToPlayShown_ = false;
 
     TrainingContent content_ = TrainingContent::loading;
     bool contentBuilt_ = false;

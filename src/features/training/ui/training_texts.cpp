@@ -65,4 +65,11 @@ QString prepResumeLabel(int cursor, int totalBars) {
     return QStringLiteral("接着打完上一局（第 %1/%2 根）").arg(cursor).arg(totalBars);
 }
 
+QString patternFactValue(double v) {
+    if (!std::isfinite(v)) return fmt::dash();
+    if (std::abs(v) >= 10000) return fmt::fixed(v / 10000, 2) + QStringLiteral(" 万");
+    if (std::abs(v) >= 100) return fmt::fixed(v, 1);
+    return fmt::fixed(v, 3);
+}
+
 }  // namespace vt

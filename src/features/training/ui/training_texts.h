@@ -36,4 +36,8 @@ QStringList prepRules(const TrainMode& mode);
 QString prepLeverage(double x);
 QString prepResumeLabel(int cursor, int totalBars);
 
+// A figure of the pattern-facts sheet by its size: 25000 -> "2.50 万", 123.456 -> "123.5",
+// 0.5 -> "0.500"; a value that is not a finite number -> "—".
+QString patternFactValue(double v);
+
 }  // namespace vt

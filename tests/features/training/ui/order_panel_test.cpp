@@ -10,6 +10,8 @@
 #include "features/training/ui/parts/order_panel.h"
 #include "features/training/ui/parts/order_tier.h"
 #include "features/training/ui/parts/playback_row.h"
+#include "features/training/ui/parts/reason_row.h"
+#include "features/training/state/reason_pick.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "kline/chart/chart_controller.h"
 #include "services/storage_providers.h"
@@ -17,9 +19,12 @@
 #include "features/training/prefs_scope.h"
 
 #include <QMouseEvent>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace vt {
 namespace {
@@ -95,7 +100,8 @@ TEST(OrderPanel, SectionOrder) {
 
 TEST(OrderPanel, OrderButtonsFollowThePosition) {
     SessionView flat = game(0, 0, 1000);
-    SessionView boughtToday = game(300, 0, 0);
+    SessionView boughtToday = game(300, 0, 1000);
+    SessionView noCash = game(300, 300, 0);
     SessionView shortPos = game(-200, 0, 1000);
     shortPos.allowShort = true;
     shortPos.tPlusOne = false;
@@ -111,6 +117,7 @@ TEST(OrderPanel, OrderButtonsFollowThePosition) {
     } cases[] = {
         {"flat", flat, false, true, false, "卖出", false, false},
         {"bought today under T+1: more may be bought", boughtToday, false, true, false, "卖出", false, false},
+        {"the server says nothing can be bought", noCash, false, false, true, "卖出", false, false},
         {"short", shortPos, false, false, true, "平空", true, true},
         {"at the last bar", atEnd, false, false, false, "卖出", false, false},
         {"busy", flat, true, false, false, "卖出", false, false},
@@ -241,6 +248,138 @@ TEST(OrderPanel, NoKeyCapsWithoutAKeyboard) {
     p.show(game(0, 0, 1000));
     EXPECT_EQ(p.actions()->buyButton()->toolTip(), QStringLiteral("快捷键 B"));
     EXPECT_EQ(p.panel->tier2()->hint(), QStringLiteral("按 1–4 直接设仓位"));
+}
+
+TrainFill manualFill(int bar, const char* side) {
+    TrainFill f;
+    f.barIndex = bar;
+    f.side = QString::fromLatin1(side);
+    f.qty = 100;
+    f.price = 10;
+    return f;
+}
+
+TEST(OrderPanel, LedgerFoldsKeepTheirOwnState) {
+    Panel p;
+    LedgerTier* ledger = p.panel->ledger();
+    SessionView v = game(0, 0, 1000);
+    p.show(v);
+    EXPECT_EQ(ledger->shownBlocks(),
+              (std::vector<LedgerBlock>{LedgerBlock::pnl, LedgerBlock::stats, LedgerBlock::days, LedgerBlock::playback}));
+    ledger->playbackFold()->header()->click();
+    ASSERT_TRUE(ledger->playbackFold()->isOpen());
+
+    // Fills arrive: their fold comes closed, the playback fold stays open.
+    for (int i = 0; i < 7; ++i) v.fills.push_back(manualFill(i, i % 2 ? "sell" : "buy"));
+    v.qty = v.sellable = 100;
+    p.show(v);
+    EXPECT_FALSE(ledger->fillsFold()->isHidden());
+    EXPECT_FALSE(ledger->fillsFold()->isOpen());
+    EXPECT_TRUE(ledger->playbackFold()->isOpen());
+    ledger->fillsFold()->header()->click();
+    EXPECT_EQ(ledger->fillList()->rowCount(), 6);
+    ledger->fillList()->footer()->click();
+    EXPECT_EQ(ledger->fillList()->rowCount(), 7);
+    EXPECT_TRUE(ledger->fillList()->expanded());
+
+    // The last bar takes the playback fold away; the fills fold and its list stay as they were.
+    v.cursor = v.totalBars;
+    p.show(v);
+    EXPECT_TRUE(ledger->playbackFold()->isHidden());
+    EXPECT_TRUE(ledger->fillsFold()->isOpen());
+    EXPECT_EQ(ledger->fillList()->rowCount(), 7);
+    v.cursor = v.totalBars - 1;
+    p.show(v);
+    EXPECT_TRUE(ledger->playbackFold()->isOpen());
+}
+
+TEST(OrderPanel, BracketRowFollowsThePosition) {
+    SessionView suggest = game(300, 300, 0);
+    suggest.avgCost = 10;
+    suggest.lastClose = 9.6;
+    SessionView low = suggest;
+    low.lastClose = 9.4;
+    const struct {
+        const char* name;
+        SessionView view;
+        bool busy;
+        const char* text;
+        bool adopt, enabled;
+    } cases[] = {
+        {"suggesting", suggest, false, "未设置 · 建议 −5% 止损", true, true},
+        {"under the level", low, false, "未设置", false, true},
+        {"busy: no adopt, no sheet", suggest, true, "未设置 · 建议 −5% 止损", false, false},
+    };
+    for (const auto& c : cases) {
+        Panel p;
+        p.show(c.view, c.busy);
+        BracketRow* row = p.panel->ledger()->bracketRow();
+        EXPECT_FALSE(row->isHidden()) << c.name;
+        EXPECT_EQ(row->shownText(), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(!row->adoptButton()->isHidden(), c.adopt) << c.name;
+        EXPECT_EQ(row->isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST(OrderPanel, ReasonsStandByTheSizeInTheOrderOfTheLayout) {
+    for (const bool inlined : {true, false}) {
+        Panel p;
+        p.show(game(0, 0, 1000), false, false, inlined);
+        QLayout* params = p.panel->slider()->parentWidget()->layout();
+        const int reasons = params->indexOf(p.panel->reasonRow());
+        const int size = params->indexOf(p.panel->slider());
+        // Under the chart the reasons come first; beside it the size does.
+        EXPECT_EQ(reasons < size, inlined) << inlined;
+    }
+    Panel p;
+    p.show(game(0, 0, 1000));
+    EXPECT_EQ(p.panel->tier1()->hint(), QStringLiteral("选个理由，或者直接买"));
+    TrainReason gut;
+    gut.id = QStringLiteral("gut");
+    p.env.scope.notifier(reasonPickProvider).toggle(gut);
+    test::drainEvents();
+    EXPECT_EQ(p.panel->tier1()->hint(), QStringLiteral("已记下 —— 会进复盘与画像"));
+}
+
+TEST(ReasonRow, ChipsFollowThePositionAndThePick) {
+    QWidget window;
+    std::vector<QString> toggled;
+    auto* row = new ReasonRow([&](const TrainReason& r) { toggled.push_back(r.id); }, &window);
+    row->resize(320, 100);
+    window.show();
+    auto reason = [](const char* id, const char* side) {
+        TrainReason r;
+        r.id = QString::fromLatin1(id);
+        r.label = r.id;
+        r.hint = QStringLiteral("<b>突破</b>前高");
+        r.side = QString::fromLatin1(side);
+        return r;
+    };
+    const std::vector<TrainReason> all{reason("breakout", "open"), reason("stop", "close"), reason("gut", "both")};
+    auto ids = [&] {
+        QStringList out;
+        for (ReasonChip* c : row->chips()) out << c->reason().id + (c->selected() ? QStringLiteral("*") : QString());
+        return out;
+    };
+
+    row->setState({}, {}, false, true, true);
+    EXPECT_TRUE(row->placeholderShown());
+    EXPECT_EQ(row->heightForWidth(320), static_cast<int>(std::ceil(row->chipRowExtent() + 8)));
+    row->setState({}, {}, false, true, false);
+    EXPECT_TRUE(row->isHidden());
+
+    row->setState(all, ReasonPick{QStringLiteral("gut"), QStringLiteral("gut")}, false, true, false);
+    EXPECT_EQ(ids(), (QStringList{"breakout", "gut*"}));
+    row->setState(all, ReasonPick{QStringLiteral("gut"), QStringLiteral("gut")}, true, true, false);
+    EXPECT_EQ(ids(), (QStringList{"breakout", "stop", "gut*"}));
+    // The server's hint is shown as it is, markup and all.
+    EXPECT_TRUE(row->chips()[0]->toolTip().contains(QStringLiteral("&lt;b&gt;")));
+
+    row->chips()[1]->click();
+    EXPECT_EQ(toggled, std::vector<QString>{QStringLiteral("stop")});
+    row->setState(all, {}, true, false, false);
+    row->chips()[1]->click();
+    EXPECT_EQ(toggled.size(), 1u);  // disabled: no toggle
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace vt {
 namespace {
 
@@ -153,6 +156,53 @@ TEST(RevealTexts, ScoreItems) {
     EXPECT_EQ(labels(revealStatItems(s, QStringLiteral("天"), 0))[4], QStringLiteral("盈亏比=无亏损/赚的总额 ÷ 亏的总额"));
     s.profitFactor = 0;
     EXPECT_EQ(labels(revealStatItems(s, QStringLiteral("天"), 0))[4], QStringLiteral("盈亏比=无盈利/赚的总额 ÷ 亏的总额"));
+}
+
+// A figure that is not a finite number shows "—" alone: never "nan", "inf" or "—%".
+TEST(RevealTexts, FiguresThatAreNotFiniteShowADash) {
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+    Scorecard base;
+    base.roundTrips = 6;
+    base.winTrips = 4;
+    base.winRate = 66;
+    base.profitFactor = 1.5;
+    const struct {
+        std::function<void(Scorecard&)> set;
+        const char* label;
+        const char* shown;  // label=value/note as the items list writes them
+    } cases[] = {
+        {[](Scorecard& s) { s.profitFactor = nan; }, "盈亏比", "盈亏比=—/赚的总额 ÷ 亏的总额"},
+        {[](Scorecard& s) { s.profitFactor = inf; }, "盈亏比", "盈亏比=—/赚的总额 ÷ 亏的总额"},
+        {[](Scorecard& s) { s.profitFactor = -inf; }, "盈亏比", "盈亏比=—/赚的总额 ÷ 亏的总额"},
+        {[](Scorecard& s) { s.winRate = nan; }, "回合胜率", "回合胜率=—/6 个回合"},
+        {[](Scorecard& s) { s.winRateLo = nan, s.winRateHi = 0.8; }, "回合胜率", "回合胜率=66%/6 个回合"},
+        {[](Scorecard& s) { s.maxDrawdownPct = -inf; }, "最大回撤", "最大回撤=—"},
+        {[](Scorecard& s) { s.benchmarkDrawdownPct = -inf; }, "最大回撤", "最大回撤=0.00%/一直拿着 —"},
+        {[](Scorecard& s) { s.holdingRate = nan; }, "持仓率", "持仓率=—/0 天"},
+        {[](Scorecard& s) { s.heavyRate = inf; }, "重仓率", "重仓率=—/0 天"},
+        {[](Scorecard& s) { s.totalFee = nan, s.feePct = inf; }, "手续费", "手续费=—/元 · 占本金 —"},
+    };
+    for (const auto& c : cases) {
+        Scorecard s = base;
+        c.set(s);
+        bool found = false;
+        for (const QString& item : labels(revealStatItems(s, QStringLiteral("天"), 0))) {
+            if (!item.startsWith(QString::fromUtf8(c.label) + QLatin1Char('='))) continue;
+            EXPECT_EQ(item, QString::fromUtf8(c.shown));
+            found = true;
+        }
+        EXPECT_TRUE(found) << c.label;
+    }
+    Scorecard s;
+    s.returnPct = nan;
+    s.benchmarkReturnPct = inf;
+    s.beatBenchmark = false;
+    EXPECT_EQ(verdictTexts(s).headline, QStringLiteral("—"));
+    EXPECT_EQ(verdictTexts(s).tag, QStringLiteral("无对照"));
+    s.returnPct = 2;
+    EXPECT_EQ(verdictTexts(s).headline, QStringLiteral("+2.00%"));
+    EXPECT_EQ(verdictTexts(s).sentence, QStringLiteral("这一局没有可比的「一直拿着」区间，基准算不出"));
 }
 
 TEST(RevealTexts, ElapsedFactorAndRows) {

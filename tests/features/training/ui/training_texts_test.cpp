@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace vt {
@@ -84,6 +85,18 @@ TEST(TrainingTexts, PrepRules) {
     EXPECT_EQ(prepRules(plain), QStringList{QStringLiteral("T+1：当天买的，下一个交易日才能卖")});
     EXPECT_EQ(prepLeverage(10), QStringLiteral("10"));
     EXPECT_EQ(prepResumeLabel(37, 120), QStringLiteral("接着打完上一局（第 37/120 根）"));
+}
+
+TEST(TrainingTexts, PatternFactValues) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {25000, "2.50 万"}, {-25000, "-2.50 万"}, {123.456, "123.5"}, {0.5, "0.500"}, {0, "0.000"},
+        {9999.99, "10000.0"},  // one decimal, which rounds it up
+        {std::nan(""), "—"}, {HUGE_VAL, "—"}, {-HUGE_VAL, "—"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(patternFactValue(c.value), QString::fromUtf8(c.text)) << c.value;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/action_button.h"
-#include "features/training/ui/parts/dialog_frame.h"
+#include "design/dialog_frame.h"
 #include "features/training/ui/training_texts.h"
 #include "kline/chart/chart_controller.h"
 

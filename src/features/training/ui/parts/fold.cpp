@@ -71,4 +71,13 @@ void Fold::setOpen(bool open) {
 
 void Fold::setLabel(const QString& label) { label_->setText(label); }
 
+void Fold::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The header is a finger high in a narrow window only.
+    const bool narrow = VtLayout::of(this).narrow;
+    if (narrow == narrow_) return;
+    narrow_ = narrow;
+    header_->updateGeometry();
+}
+
 }  // namespace vt

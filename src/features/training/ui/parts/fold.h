@@ -22,8 +22,12 @@ public:
     QAbstractButton* header() const { return header_; }
     QWidget* child() const { return child_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     bool open_ = false;
+    bool narrow_ = false;
     QAbstractButton* header_;
     VtIcon* chevron_;
     VtText* label_;

@@ -3,7 +3,7 @@
 #include "design/button.h"
 #include "design/sheet.h"
 #include "design/text.h"
-#include "features/training/ui/parts/dialog_frame.h"
+#include "design/dialog_frame.h"
 #include "features/training/ui/training_hotkeys.h"
 
 #include <QGridLayout>

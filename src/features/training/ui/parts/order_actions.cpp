@@ -9,7 +9,7 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/action_button.h"
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "features/training/ui/training_texts.h"
 
@@ -104,7 +104,8 @@ OrderActions::OrderActions(state::Scope& scope, QWidget* parent) : QWidget(paren
 void OrderActions::setView(const SessionView& v, bool busy) {
     finished_ = v.isFinished();
     const bool locked = busy || v.isFinished() || v.cursor >= v.totalBars;
-    buy_->setEnabled(!locked && v.qty >= 0);
+    // The server said nothing can be bought: an order would only be refused.
+    buy_->setEnabled(!locked && v.qty >= 0 && v.maxBuyQty > 0);
     sell_->setLabel(v.qty < 0 ? QStringLiteral("平空") : QStringLiteral("卖出"));
     sell_->setEnabled(!locked && (v.qty < 0 || v.sellable > 0));
     short_->setVisible(v.allowShort);

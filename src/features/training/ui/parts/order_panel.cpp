@@ -7,7 +7,12 @@
 #include "features/training/ui/parts/ledger_tier.h"
 #include "features/training/ui/parts/order_actions.h"
 #include "features/training/ui/parts/order_tier.h"
+#include "features/training/ui/parts/reason_row.h"
+#include "features/training/ui/parts/review_sheet.h"
+#include "features/training/ui/reason_choice.h"
 #include "features/training/ui/training_hotkeys.h"
+#include "features/training/state/reason_pick.h"
+#include "features/training/state/training_providers.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -33,13 +38,19 @@ FinishedActions::FinishedActions(state::Scope& scope, QWidget* parent) : QWidget
     col->addWidget(message_);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    review_ = new ActionButton(QStringLiteral("看复盘"), true, std::nullopt, this);
+    review_->setObjectName(QStringLiteral("btn-finished-review"));
     replay_ = new ActionButton(QStringLiteral("重打这一局"), true, std::nullopt, this);
     replay_->setObjectName(QStringLiteral("btn-finished-replay"));
     newGame_ = new ActionButton(QStringLiteral("换一局"), true, std::nullopt, this);
     newGame_->setObjectName(QStringLiteral("btn-finished-new"));
+    row->addWidget(review_, 1);
     row->addWidget(replay_, 1);
     row->addWidget(newGame_, 1);
     col->addLayout(row);
+    connect(review_, &QAbstractButton::clicked, this, [this] {
+        if (!sessionId_.isEmpty()) showReviewSheet(this, sessionId_);
+    });
     connect(replay_, &QAbstractButton::clicked, this, [this] { run(true); });
     connect(newGame_, &QAbstractButton::clicked, this, [this] { run(false); });
 }
@@ -54,6 +65,7 @@ void FinishedActions::setView(const SessionView& view, bool busy) {
 QString FinishedActions::message() const { return message_->isHidden() ? QString() : message_->text(); }
 
 void FinishedActions::sync() {
+    review_->setEnabled(!running_ && !busy_);
     replay_->setEnabled(!running_ && !busy_);
     newGame_->setEnabled(!running_ && !busy_);
 }
@@ -119,16 +131,49 @@ OrderPanel::OrderPanel(state::Scope& scope, std::shared_ptr<VtChartController> c
     tier1_ = new OrderTier(1, QStringLiteral("现在能做"), tier1Body_, false, this);
 
     auto* params = new QWidget;
-    auto* t2 = new QVBoxLayout(params);
-    t2->setContentsMargins(0, 0, 0, 0);
+    params_ = new QVBoxLayout(params);
+    params_->setContentsMargins(0, 0, 0, 0);
+    params_->setSpacing(10);
     slider_ = new PositionSlider(scope, params);
-    t2->addWidget(slider_);
+    reasons_ = new ReasonRow([s = &scope_](const TrainReason& r) { s->notifier(reasonPickProvider).toggle(r); }, params);
     tier2_ = new OrderTier(2, QStringLiteral("定参数"), params, false, this);
     if (hasHardwareKeyboard()) tier2_->setHint(QStringLiteral("按 1–4 直接设仓位"));
 
     ledger_ = new LedgerTier(scope, [s = &scope_] { return tickStep(s); });
     tier3_ = new OrderTier(3, QStringLiteral("这一局的账本"), ledger_, true, this);
     tier3_->setHint(QStringLiteral("折叠不丢"));
+    pick_ = scope_.watch(reasonPickProvider, [this] { refreshReasons(); });
+    refreshReasons();
+}
+
+void OrderPanel::watchReasons(bool allowShort) {
+    if (allowShort_ == allowShort) return;
+    allowShort_ = allowShort;
+    reasonList_ = scope_.watch(reasonsProvider(allowShort), [this] { refreshReasons(); });
+}
+
+void OrderPanel::refreshReasons() {
+    const ReasonPick pick = scope_.read(reasonPickProvider);
+    // The same section stands pinned under the panel on a tall column.
+    tier1_->setHint(reasonTierHint(pick));
+    if (!allowShort_) return;
+    const auto list = scope_.read(reasonsProvider(*allowShort_));
+    reasons_->setState(reasonsOrEmpty(list), pick, hasPosition_, reasonsEnabled_, list.loading && !list.hasValue());
+}
+
+void OrderPanel::arrangeParams(bool inlined) {
+    if (paramsInline_ == inlined) return;
+    paramsInline_ = inlined;
+    params_->removeWidget(slider_);
+    params_->removeWidget(reasons_);
+    // Under the chart the reasons come first; beside it the size does.
+    if (inlined) {
+        params_->addWidget(reasons_);
+        params_->addWidget(slider_);
+    } else {
+        params_->addWidget(slider_);
+        params_->addWidget(reasons_);
+    }
 }
 
 void OrderPanel::setView(const SessionView& v, bool busy, bool tall, bool inlined) {
@@ -150,6 +195,11 @@ void OrderPanel::setView(const SessionView& v, bool busy, bool tall, bool inline
     }
     slider_->setView(v, !locked);
     ledger_->setView(v, busy, locked);
+    hasPosition_ = v.qty != 0;
+    reasonsEnabled_ = !locked && v.cursor < v.totalBars;
+    watchReasons(v.allowShort);
+    refreshReasons();
+    arrangeParams(inlined);
     arrange(finished, inlined, pinned);
 }
 

@@ -20,6 +20,7 @@ class LedgerTier;
 class OrderActions;
 class OrderTier;
 class PositionSlider;
+class ReasonRow;
 class VtChartController;
 class VtText;
 
@@ -30,6 +31,7 @@ public:
     FinishedActions(state::Scope& scope, QWidget* parent = nullptr);
     void setView(const SessionView& view, bool busy);
 
+    ActionButton* reviewButton() const { return review_; }
     ActionButton* replayButton() const { return replay_; }
     ActionButton* newGameButton() const { return newGame_; }
     QString message() const;
@@ -45,6 +47,7 @@ private:
     bool busy_ = false;
     bool running_ = false;
     VtText* message_;
+    ActionButton* review_;
     ActionButton* replay_;
     ActionButton* newGame_;
 };
@@ -80,6 +83,7 @@ public:
     FinishedActions* finishedActions() const { return finished_; }
     LedgerTier* ledger() const { return ledger_; }
     PositionSlider* slider() const { return slider_; }
+    ReasonRow* reasonRow() const { return reasons_; }
     // The sections in the order they stand in the panel.
     QList<OrderTier*> sections() const;
 
@@ -89,9 +93,13 @@ signals:
 
 private:
     void arrange(bool finished, bool inlined, bool pinned);
+    void arrangeParams(bool inlined);
+    void watchReasons(bool allowShort);
+    void refreshReasons();
 
     state::Scope& scope_;
     QVBoxLayout* col_;
+    QVBoxLayout* params_;
     OrderTier* tier1_;
     OrderTier* tier2_;
     OrderTier* tier3_;
@@ -100,8 +108,16 @@ private:
     QWidget* tier1Body_;
     LedgerTier* ledger_;
     PositionSlider* slider_;
+    ReasonRow* reasons_;
     std::optional<std::tuple<bool, bool, bool>> arranged_;
+    std::optional<bool> paramsInline_;
     bool pinned_ = false;
+    // The reasons of the game's mode and the pick, with what the row last heard of the game.
+    std::optional<bool> allowShort_;
+    bool hasPosition_ = false;
+    bool reasonsEnabled_ = false;
+    state::Watch reasonList_;
+    state::Watch pick_;
 };
 
 }  // namespace vt

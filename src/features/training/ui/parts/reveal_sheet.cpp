@@ -17,11 +17,15 @@
 #include "features/home/model/achievement_icon.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_week.h"
+#include "features/training/state/review_providers.h"
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
-#include "features/training/ui/parts/flow_layout.h"
-#include "features/training/ui/parts/score_cards.h"
+#include "design/flow_layout.h"
+#include "features/training/ui/parts/note_field.h"
+#include "features/training/ui/parts/review_sheet.h"
+#include "features/training/ui/parts/score_grid.h"
+#include "features/training/ui/parts/session_verdict.h"
 #include "features/training/ui/reveal_texts.h"
 #include "services/auth_controller.h"
 
@@ -308,6 +312,89 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// Closes the sheet `inside` sits in, then opens the review sheet of the game over the
+// same window.
+void openReviewFrom(QWidget* inside, const QString& sessionId) {
+    QPointer<QWidget> top = inside->window();
+    if (auto* route = VtModalRoute::of(inside)) route->close();
+    if (top) showReviewSheet(top, sessionId);
+}
+
+// A tappable line: an icon, a text of up to two lines and a bold action word.
+class ActionLine : public VtStatefulButton {
+public:
+    ActionLine(char32_t icon, const QString& action, QWidget* parent) : VtStatefulButton(parent) {
+        setFocusPolicy(Qt::TabFocus);
+        // A button keeps at least its one-line width; this line wraps instead.
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 12, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new VtIcon(icon, 14, VtColor::textMuted, this), 0, Qt::AlignTop);
+        text_ = line(QString(), muted12(), this, {}, 2);
+        row->addWidget(text_, 1, Qt::AlignTop);
+        auto* go = line(action, VtTextStyle(12, 600), this);
+        go->setWordWrap(false);
+        row->addWidget(go, 0, Qt::AlignTop);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF r = QRectF(rect()).adjusted(0, 10, 0, 0);
+        paintOverlay(p, r, vtPalette(this).radius, *vtThemeData(this).textButton.overlay);
+    }
+    VtText* text_;
+};
+
+// The lesson the server drew from this game, once its review has come.
+class RevealLessonLine final : public ActionLine {
+public:
+    RevealLessonLine(state::Scope& scope, QString sessionId, QWidget* parent)
+        : ActionLine(icons::lightbulb, QStringLiteral("看复盘 →"), parent), scope_(scope), id_(std::move(sessionId)) {
+        setObjectName(QStringLiteral("reveal-lesson"));
+        connect(this, &QAbstractButton::clicked, this, [this] { openReviewFrom(this, id_); });
+        watch_ = scope_.watch(reviewProvider(id_), [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh() {
+        const auto review = scope_.read(reviewProvider(id_));
+        const bool shown = review.value && review.value->lesson.has_value();
+        if (shown) text_->setText(review.value->lesson->text);
+        setVisible(shown);
+    }
+
+    state::Scope& scope_;
+    QString id_;
+    state::Watch watch_;
+};
+
+// The prompt that moves the keyboard into the note field; for signed-in players only.
+class RevealNoteEntry final : public ActionLine {
+public:
+    RevealNoteEntry(state::Scope& scope, std::function<void()> onTap, QWidget* parent)
+        : ActionLine(icons::editNote, QStringLiteral("记一句 →"), parent), scope_(scope) {
+        setObjectName(QStringLiteral("reveal-note-entry"));
+        text_->setText(QStringLiteral("这一局有什么想记的？"));
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+        watch_ = scope_.watch(authControllerProvider, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh() { setVisible(scope_.read(authControllerProvider).status == AuthStatus::authenticated); }
+
+    state::Scope& scope_;
+    state::Watch watch_;
+};
+
 QCoro::Task<> openQuant(QPointer<QWidget> from, QString address) {
     const bool ok = co_await openExternal(address);
     if (!ok && from) showVtNotice(from, QStringLiteral("打不开浏览器，请手动访问 ") + address);
@@ -412,9 +499,19 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
         }
         col->addWidget(box);
     }
+    NoteField* note = nullptr;
     if (v.score) {
         gap(24);
         col->addWidget(new SessionVerdict(*v.score, this));
+        col->addWidget(new RevealLessonLine(scope_, v.sessionId, this));
+        if (v.isFinished()) {
+            // The request turns on once: a second tap changes nothing.
+            col->addWidget(new RevealNoteEntry(scope_, [this] {
+                if (noteFocusRequested_) return;
+                noteFocusRequested_ = true;
+                if (noteField_) noteField_->requestFocus();
+            }, this));
+        }
         gap(16);
         col->addWidget(new ScoreGrid(*v.score, v.elapsedSec, v.barUnit, this));
     }
@@ -422,6 +519,16 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
         gap(16);
         col->addWidget(new StandingGoalRow(scope_, *v.goal, this));
     }
+    if (v.prev && v.prev->hasAnything()) {
+        gap(16);
+        col->addWidget(new PrevCompare(*v.prev, PrevNow::of(v.score ? &*v.score : nullptr), this));
+    }
+    if (v.isFinished()) {
+        gap(24);
+        note = new NoteField(scope_, v.sessionId, v.note, v.noteMax, this);
+        col->addWidget(note);
+    }
+    noteField_ = note;
 }
 
 RevealFooter::RevealFooter(state::Scope& scope, SessionView view, QWidget* parent)
@@ -465,6 +572,15 @@ RevealFooter::RevealFooter(state::Scope& scope, SessionView view, QWidget* paren
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (auto* route = VtModalRoute::of(this)) route->close();
     });
+    auto* review = new VtButton(QStringLiteral("看复盘"), VtButtonKind::outlined, this);
+    review->setObjectName(QStringLiteral("reveal-review"));
+    review->setStyleFn([](const QWidget* c) {
+        VtButtonStyle s = vtSecondaryButton(c);
+        s.padding = QMarginsF(8, 12, 8, 12);
+        return s;
+    });
+    connect(review, &QAbstractButton::clicked, this, [this] { openReviewFrom(this, view_.sessionId); });
+    row->addWidget(review, 1);
     row->addWidget(replayBtn, 1);
     row->addWidget(close, 1);
     col->addLayout(row);

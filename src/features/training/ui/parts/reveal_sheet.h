@@ -12,6 +12,7 @@
 
 namespace vt {
 
+class NoteField;
 class VtText;
 
 // Opens the sheet over the window of `context`; completes when it closes.
@@ -22,10 +23,13 @@ class RevealBody : public QWidget {
     Q_OBJECT
 public:
     RevealBody(state::Scope& scope, SessionView view, QWidget* parent = nullptr);
+    NoteField* noteField() const { return noteField_; }
 
 private:
     state::Scope& scope_;
     SessionView view_;
+    NoteField* noteField_ = nullptr;
+    bool noteFocusRequested_ = false;
 };
 
 // The fixed footer: the daily nudge and the next steps.

@@ -43,7 +43,9 @@ TrainingShortcuts::TrainingShortcuts(state::Scope& scope, std::shared_ptr<VtChar
 
 TrainingShortcuts::~TrainingShortcuts() { qApp->removeEventFilter(this); }
 
-void TrainingShortcuts::setView(const SessionView& view, bool busy) {
+namespace {
+
+HotkeyFacts gameFacts(const SessionView& view, bool busy) {
     HotkeyFacts f;
     f.busy = busy;
     f.finished = view.isFinished();
@@ -52,8 +54,12 @@ void TrainingShortcuts::setView(const SessionView& view, bool busy) {
     f.qty = view.qty;
     f.sellable = view.sellable;
     f.allowShort = view.allowShort;
-    game_ = f;
+    return f;
 }
+
+}  // namespace
+
+void TrainingShortcuts::setView(const SessionView& view, bool busy) { game_ = gameFacts(view, busy); }
 
 bool TrainingShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !page_) return false;
@@ -77,7 +83,11 @@ bool TrainingShortcuts::onKey(QKeyEvent* e) {
 }
 
 HotkeyFacts TrainingShortcuts::facts() const {
+    // The controller's state as it is now: the page hears of a change only on the next
+    // turn, and a key judged by what it heard last could be dropped or sent for nothing.
     HotkeyFacts f = *game_;
+    const SessionUiState& now = scope_.notifier(sessionControllerProvider).state();
+    if (now.view) f = gameFacts(*now.view, now.busy);
     f.rows = chart_->revealedRows();
     f.drillRow = chart_->drillRow();
     f.intradayAtDrillRow = f.drillRow && chart_->hasIntradayAt(*f.drillRow);

@@ -1,8 +1,9 @@
 #pragma once
-// The headline of a finished game against simply holding, and the grid of its
-// score cells.
+// The headline of a finished game against simply holding, and the card that sets it
+// beside the previous game on the same data.
 
 #include "features/training/model/session_view.h"
+#include "features/training/ui/review_texts.h"
 
 #include <QWidget>
 
@@ -23,21 +24,14 @@ private:
     bool beat_;
 };
 
-class ScoreGrid : public QWidget {
+// Empty and hidden when the previous game has nothing to compare.
+class PrevCompare : public QWidget {
     Q_OBJECT
 public:
-    ScoreGrid(const Scorecard& score, int elapsedSec, const QString& barUnit, QWidget* parent = nullptr);
+    PrevCompare(const TrainPrev& prev, const PrevNow& now, QWidget* parent = nullptr);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
-    int cellCount() const { return static_cast<int>(cells_.size()); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    int place(int width, bool apply) const;
-    std::vector<QWidget*> cells_;
 };
 
 }  // namespace vt

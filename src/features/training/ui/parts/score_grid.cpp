@@ -1,14 +1,12 @@
-#include "features/training/ui/parts/score_cards.h"
+#include "features/training/ui/parts/score_grid.h"
 
 #include "design/measure.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "features/training/ui/parts/flow_layout.h"
 #include "features/training/ui/reveal_texts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -74,40 +72,6 @@ private:
 };
 
 }  // namespace
-
-SessionVerdict::SessionVerdict(const Scorecard& score, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("session-verdict"));
-    const VerdictTexts t = verdictTexts(score);
-    beat_ = t.beat;
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(4);
-    auto* line = new QWidget(this);
-    auto* flow = new VtFlowLayout(line, 12, 4);
-    auto* head = new VtText(t.headline, VtTextStyle(32, 600).withTabular().withLetterSpacing(-0.5)
-                                            .withRole(score.returnPct > 0 ? VtColor::up : score.returnPct < 0 ? VtColor::down : VtColor::textMuted),
-                            line);
-    head->setObjectName(QStringLiteral("verdict-headline"));
-    head->setWordWrap(false);
-    auto* tag = new VtText(t.tag, VtTextStyle(14, 700, t.beat ? VtColor::accent : VtColor::textMuted), line);
-    tag->setObjectName(QStringLiteral("verdict-tag"));
-    tag->setWordWrap(false);
-    flow->addWidget(head);
-    flow->addWidget(tag);
-    col->addWidget(line);
-    auto* sentence = new VtText(t.sentence, VtTextStyle(12, 400, VtColor::textMuted).withTabular(), this);
-    sentence->setObjectName(QStringLiteral("verdict-sentence"));
-    col->addWidget(sentence);
-}
-
-int SessionVerdict::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
-QSize SessionVerdict::sizeHint() const { return QSize(320, heightForWidth(320)); }
-
-void SessionVerdict::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const VtPalette& pal = vtPalette(this);
-    vtPaintDecoration(p, rect(), VtDecoration{pal.surface, beat_ ? VtSide{1.5, pal.accent} : VtSide{1, pal.border}, vtOf(this).brMd()});
-}
 
 ScoreGrid::ScoreGrid(const Scorecard& score, int elapsedSec, const QString& barUnit, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("score-grid"));

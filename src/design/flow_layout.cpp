@@ -1,4 +1,4 @@
-#include "features/training/ui/parts/flow_layout.h"
+#include "design/flow_layout.h"
 
 #include <QWidget>
 
@@ -72,7 +72,11 @@ int VtFlowLayout::place(const QRect& rect, bool apply) const {
             lines.emplace_back();
             x = r.x();
         }
-        const int h = i->hasHeightForWidth() ? i->heightForWidth(w) : s.height();
+        // A widget's own height for its width: a layout item would ask the widget's layout instead
+        // and miss a widget that decides it (one whose layout alone has no height for width).
+        QWidget* wid = i->widget();
+        const int h = wid ? (wid->hasHeightForWidth() ? wid->heightForWidth(w) : s.height())
+                          : (i->hasHeightForWidth() ? i->heightForWidth(w) : s.height());
         lines.back().push_back({i, x, w, h});
         x += w + hGap_;
     }
