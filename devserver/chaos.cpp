@@ -50,7 +50,8 @@ nlohmann::ordered_json otherType(const nlohmann::ordered_json& v, Rng& rng) {
     if (v.is_boolean()) return J("true");
     if (v.is_array()) return J::object();
     if (v.is_object()) return J::array({1, 2});
-    return J(3);
+    // Null stands for "none": any number would be a plain value, so a list takes its place.
+    return J::array({3});
 }
 
 }  // namespace
