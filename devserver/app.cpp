@@ -57,7 +57,7 @@ void App::reset() {
     games->clear();
     for (const auto& hook : resetHooks) hook();
     updates->configure({});
-    chaos->stop();
+    chaos->reset();
 }
 
 void App::shutdown() {

@@ -96,6 +96,8 @@ void Chaos::stop() {
     stormLeft_ = 0;
 }
 
+void Chaos::reset() { *this = Chaos(); }
+
 bool Chaos::chosen(const httplib::Request& req) const {
     return on_ && req.path.rfind(prefix_, 0) == 0 && !req.has_header(kUntouched);
 }

@@ -35,6 +35,8 @@ public:
     // Throws ApiError on a bad field.
     void start(const nlohmann::ordered_json& spec);
     void stop();
+    // As a freshly started server has it: off, and the same draws as at the start.
+    void reset();
 
     // The fault for a request about to be served, if it is chosen.
     std::optional<Fault> draw(const httplib::Request& req);
