@@ -1,6 +1,9 @@
 // Strategies: the book, each strategy with its rules (also written back as a draft), the
-// texts around it, and the examples and practice documents.
+// texts around it, the examples with their ruler, the practice documents and the block
+// catalogue.
 
+#include "features/strategy/model/strategy_blocks.h"
+#include "features/strategy/model/strategy_ruler.h"
 #include "features/strategy/model/strategy_spec.h"
 #include "features/strategy/model/strategy_texts.h"
 #include "features/strategy/model/train_strategy.h"
@@ -23,7 +26,12 @@ void anyValue(const json::Obj& o) {
         (void)parseStrategyPlaybookSections(value);
         (void)parseStrategyBacktest(value);
         (void)StrategySameAs::fromJson(value);
-        (void)StrategyRuler::from(value);
+        // A ruler that can be drawn puts its marks inside the figure, on its own bars.
+        const auto ruler = StrategyRuler::from(value);
+        for (const StrategyRulerMark& m : ruler ? strategyRulerMarks(*ruler) : std::vector<StrategyRulerMark>{}) {
+            fuzz::require(m.x >= -1 && m.x <= 1, "a ruler mark beside the figure");
+            fuzz::require(m.index >= 0 && m.index < static_cast<int>(ruler->bars.size()), "a ruler mark on no bar");
+        }
     });
 }
 
@@ -35,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           read<TrainStrategy::fromJson>, read<StrategyBook::fromJson>,
                           read<StrategyPlaybookSection::fromJson>, read<StrategyBacktest::fromJson>,
                           read<StrategyExample::fromJson>, read<StrategyExamples::fromJson>,
-                          read<StrategyPractice::fromJson>, anyValue});
+                          read<StrategyPractice::fromJson>, read<StrategyBlocks::fromJson>, read<BlockPreset::fromJson>,
+                          read<EntryBlock::fromJson>, read<ExitBlock::fromJson>, anyValue});
     return 0;
 }
