@@ -23,6 +23,7 @@ bool hasJsonBody(const std::string& method) {
 
 json parseBody(const httplib::Request& req) {
     if (!hasJsonBody(req.method) || req.body.empty()) return json::object();
+    if (!nestsWithin(req.body)) throw badRequest("请求体嵌套太深");
     auto body = json::parse(req.body, nullptr, false);
     if (body.is_discarded()) throw invalidField("", "请求体不是合法的 JSON", "value_error.jsondecode");
     if (body.is_null()) return json::object();
@@ -90,8 +91,9 @@ void App::install(HttpServer& server) {
     server.Options(".*", handler);
     server.set_payload_max_length(1 << 20);
     if (options_.verbose) {
+        // Login tickets in a path are as good as the login they lead to: never logged.
         server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), loggablePath(req.path).c_str(), res.status);
         });
     }
 }
@@ -208,12 +210,31 @@ void App::serveApi(const httplib::Request& req, httplib::Response& res) {
     } catch (const ApiError& e) {
         writeJson(res, e.status, errorBody(e));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vt-devserver: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        std::fprintf(stderr, "vt-devserver: %s %s failed: %s\n", req.method.c_str(), loggablePath(req.path).c_str(), e.what());
         writeJson(res, 500, errorBody({500, "服务器出错了", "服务器出错了"}));
     }
 }
 
+// The control page and endpoints answer only their own loopback origin (a page on another
+// site cannot reach them through a name that points here), and only JSON changes
+// anything: a browser sends that to another origin only after asking, which nobody
+// answers here.
+std::optional<std::string> App::refuseControl(const httplib::Request& req) const {
+    if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return "wrong host";
+    if (req.method == "GET" || req.method == "HEAD") return std::nullopt;
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (auto& ch : type) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (type != "application/json") return "control calls take application/json";
+    return std::nullopt;
+}
+
 void App::dispatchDev(const httplib::Request& req, httplib::Response& res) {
+    if (const auto refused = refuseControl(req)) {
+        writeJson(res, 403, json{{"error", *refused}});
+        return;
+    }
     const std::string path = req.path.size() > 6 ? req.path.substr(6) : "/";
     const auto match = dev.match(req.method, path);
     if (!match.handler) {
@@ -223,9 +244,7 @@ void App::dispatchDev(const httplib::Request& req, httplib::Response& res) {
     Call call{req, res, match.params, {}, json::object(), false};
     try {
         std::lock_guard lock(mu);
-        // The page posts forms; scripts post JSON whatever content type their tool sets.
-        const auto first = req.body.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos && req.body[first] == '{') call.body = parseBody(req);
+        call.body = parseBody(req);
         json data = (*match.handler)(call);
         if (!call.raw) writeJson(res, 200, data);
     } catch (const ApiError& e) {

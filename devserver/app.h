@@ -68,6 +68,7 @@ public:
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void dispatchDev(const httplib::Request& req, httplib::Response& res);
+    std::optional<std::string> refuseControl(const httplib::Request& req) const;
     void serveApi(const httplib::Request& req, httplib::Response& res);
     // Answers with what the fault says instead of a reply; false when it only delays.
     bool answerWithFault(const Fault& fault, httplib::Response& res);

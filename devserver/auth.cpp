@@ -79,6 +79,10 @@ QrTicket& QrBook::create(const std::string& guestId) {
     t.guestId = guestId;
     t.createdAt = nowEpochSeconds();
     t.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLifetimeSec);
+    while (order_.size() >= kMaxTickets) {
+        tickets_.erase(order_.front());
+        order_.erase(order_.begin());
+    }
     order_.push_back(t.ticket);
     return tickets_[t.ticket] = std::move(t);
 }

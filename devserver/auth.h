@@ -56,6 +56,8 @@ struct QrTicket {
 class QrBook {
 public:
     static constexpr int kLifetimeSec = 300;
+    // Tickets kept at most; a new one beyond that pushes the oldest out.
+    static constexpr std::size_t kMaxTickets = 256;
 
     QrTicket& create(const std::string& guestId);
     // Expired tickets are marked so on lookup.

@@ -41,19 +41,31 @@ td,th{border-bottom:1px solid #ddd;padding:6px 8px;text-align:left;font-size:13p
 button{padding:4px 12px;margin-right:6px;cursor:pointer}.muted{color:#888;font-size:12px}
 code{background:#f3f3f3;padding:1px 4px}</style>)";
 
-std::string ticketForms(const QrTicket& t, const std::string& back) {
+// The page's buttons post JSON, as every control call must (a form could be posted from
+// any site), then show the page again.
+const char* kScript = R"(<script>
+function dev(path, body) {
+  fetch(path, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body || {})})
+    .then(() => location.reload());
+}
+</script>)";
+
+std::string ticketButtons(const QrTicket& t) {
+    // A ticket is 32 hex digits (checked where it is made): safe inside the attributes.
     const std::string base = "/__dev/qr/" + t.ticket;
+    const std::string input = "u-" + t.ticket;
     std::string html;
-    html += "<form method=post style=display:inline action='" + base + "/confirm?page=" + back + "'>"
-            "<input name=user_id value='dev-user' size=10> <button>确认登录</button></form>";
-    html += "<form method=post style=display:inline action='" + base + "/expire?page=" + back + "'>"
-            "<button>让它过期</button></form>";
+    html += "<input id=" + input + " value='dev-user' size=10> ";
+    html += "<button onclick=\"dev('" + base + "/confirm', {user_id: document.getElementById('" + input +
+            "').value})\">确认登录</button>";
+    html += "<button onclick=\"dev('" + base + "/expire')\">让它过期</button>";
     return html;
 }
 
 std::string pageHtml(App& app) {
     std::string html = "<!doctype html><html><head><meta charset=utf-8><title>Vantle 本地训练服务</title>";
     html += kStyle;
+    html += kScript;
     html += "</head><body><h1>Vantle 本地训练服务</h1>";
     html += "<p class=muted>接口前缀 <code>" + escapeHtml(app.origin()) + "/vt</code> · 种子 " +
             std::to_string(app.options().seed) + "</p>";
@@ -63,14 +75,14 @@ std::string pageHtml(App& app) {
         ++shown;
         html += "<tr><td><code>" + escapeHtml(t->ticket.substr(0, 8)) + "…</code></td><td>" + escapeHtml(t->status) +
                 "</td><td>" + clockText(t->createdAt) + "</td><td>";
-        if (t->status == "pending" || t->status == "scanned") html += ticketForms(*t, "home");
+        if (t->status == "pending" || t->status == "scanned") html += ticketButtons(*t);
         html += "</td></tr>";
     }
     if (shown == 0) html += "<tr><td colspan=4 class=muted>还没有登录票：在应用里打开扫码登录。</td></tr>";
     html += "</table>";
     html += "<h2>故障注入</h2><pre>" + escapeHtml(app.faults.list().dump(2)) + "</pre>";
     html += "<h2>请求计数</h2><pre>" + escapeHtml(app.stats.toJson()["paths"].dump(2)) + "</pre>";
-    html += "<form method=post action='/__dev/reset?page=home'><button>全部重置</button></form>";
+    html += "<p><button onclick=\"dev('/__dev/reset')\">全部重置</button></p>";
     html += "</body></html>";
     return html;
 }
@@ -78,12 +90,13 @@ std::string pageHtml(App& app) {
 std::string authorizeHtml(const QrTicket* t) {
     std::string html = "<!doctype html><html><head><meta charset=utf-8><title>扫码授权（本地）</title>";
     html += kStyle;
+    html += kScript;
     html += "</head><body><h1>扫码授权（本地模拟）</h1>";
     if (!t) {
         html += "<p>这张登录票不存在。</p>";
     } else {
         html += "<p>登录票 <code>" + escapeHtml(t->ticket.substr(0, 8)) + "…</code> 当前状态：" + escapeHtml(t->status) + "</p>";
-        if (t->status == "pending" || t->status == "scanned") html += ticketForms(*t, "authorize");
+        if (t->status == "pending" || t->status == "scanned") html += ticketButtons(*t);
     }
     html += "<p><a href='/__dev/'>回到本地服务页</a></p></body></html>";
     return html;
@@ -93,16 +106,6 @@ void sendHtml(Call& c, const std::string& html) {
     c.raw = true;
     c.res.status = 200;
     c.res.set_content(html, "text/html; charset=utf-8");
-}
-
-// Form posts from the page go back to it; API callers get JSON.
-bool redirectBack(Call& c, const std::string& ticket) {
-    const auto page = c.query("page");
-    if (!page) return false;
-    c.raw = true;
-    c.res.status = 303;
-    c.res.set_header("Location", *page == "authorize" ? "/__dev/authorize?ticket=" + ticket : "/__dev/");
-    return true;
 }
 
 QrTicket& ticketOf(App& app, const std::string& id) {
@@ -132,9 +135,8 @@ void registerControlRoutes(App& app) {
         return {};
     });
 
-    app.dev.add("POST", "/reset", [&app](Call& c) -> json {
+    app.dev.add("POST", "/reset", [&app](Call&) -> json {
         app.reset();
-        if (redirectBack(c, "")) return {};
         return json{{"ok", true}};
     });
 
@@ -195,8 +197,7 @@ void registerControlRoutes(App& app) {
         const std::string& action = c.param(1);
         const bool open = t.status == "pending" || t.status == "scanned";
         if (action == "confirm") {
-            std::string user = c.req.has_param("user_id") ? c.req.get_param_value("user_id") : "";
-            if (user.empty()) user = optString(c.body, "user_id").value_or("dev-user");
+            const std::string user = optString(c.body, "user_id").value_or("dev-user");
             if (!isUserId(user)) throw invalidField("user_id", "user_id 只能是字母、数字、- 和 _");
             if (!open) throw ApiError{409, "ticket is " + t.status, "ticket is " + t.status};
             t.status = "confirmed";
@@ -206,7 +207,6 @@ void registerControlRoutes(App& app) {
         } else if (open) {
             t.status = "scanned";
         }
-        if (redirectBack(c, t.ticket)) return {};
         return ticketJson(t);
     });
 }

@@ -80,9 +80,20 @@ nlohmann::ordered_json FaultBook::list() const {
     return arr;
 }
 
+namespace {
+
+void countIn(std::map<std::string, int>& table, const std::string& key) {
+    auto it = table.find(key);
+    if (it == table.end() && table.size() >= Stats::kMaxPaths) it = table.try_emplace(Stats::kOtherPaths, 0).first;
+    else if (it == table.end()) it = table.emplace(key, 0).first;
+    ++it->second;
+}
+
+}  // namespace
+
 void Stats::count(const std::string& method, const std::string& path) {
-    ++paths_[path];
-    ++requests_[method + " " + path];
+    countIn(paths_, path);
+    countIn(requests_, method + " " + path);
     ++total_;
 }
 

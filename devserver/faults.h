@@ -43,8 +43,13 @@ private:
     std::vector<Fault> faults_;
 };
 
+// Counts per path, for as many paths as kMaxPaths; requests on paths beyond those count
+// under kOtherPaths (ids in paths would otherwise grow the table without end).
 class Stats {
 public:
+    static constexpr std::size_t kMaxPaths = 1000;
+    static constexpr const char* kOtherPaths = "(other)";
+
     void count(const std::string& method, const std::string& path);
     nlohmann::ordered_json toJson() const;
     int countOf(const std::string& path) const;

@@ -192,6 +192,8 @@ public:
     json leaderboard(const std::string& owner);
     json notes(const std::string& owner, int limit);
     json strategies(const std::string& owner, bool signedIn);
+    // A player keeps at most this many strategies of their own.
+    static constexpr std::size_t kMaxStrategies = 100;
     json createStrategy(const std::string& owner, const json& body);
     json updateStrategy(const std::string& owner, const std::string& id, const json& body);
     json archiveStrategy(const std::string& owner, const std::string& id);

@@ -248,6 +248,28 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     return ok;
 }
 
+bool nestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if ((c == '[' || c == '{') && ++depth > limit) return false;
+        else if (c == ']' || c == '}') --depth;
+    }
+    return true;
+}
+
+std::string loggablePath(const std::string& path) {
+    static const std::regex ticket("[0-9a-f]{32}");
+    return std::regex_replace(path, ticket, "<ticket>");
+}
+
 std::optional<std::string> optString(const json& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end() || it->is_null()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vtdev {
@@ -103,6 +104,14 @@ private:
 // The body of a reply a handler made, its content provider's output included; the reply
 // holds it as a plain body afterwards.
 std::string takeReplyBody(httplib::Response& res);
+
+// Request bodies nest no deeper than this: copying or printing a parsed value recurses.
+inline constexpr int kMaxBodyDepth = 64;
+// False when lists and objects in `text` nest deeper than `limit` (brackets in strings do not count).
+bool nestsWithin(std::string_view text, int limit = kMaxBodyDepth);
+
+// The request path for a log line: login tickets (32 hex digits) are cut out.
+std::string loggablePath(const std::string& path);
 
 // Body helpers for handlers.
 std::optional<std::string> optString(const json& body, const char* key);

@@ -488,6 +488,9 @@ json validStrategyBody(const json& body) {
 json GameStore::createStrategy(const std::string& owner, const json& body) {
     json fields = validStrategyBody(body);
     Player& me = player(owner);
+    // Archived ones are kept too (old games still name them), so all of them count.
+    if (me.strategies.size() >= kMaxStrategies)
+        throw ruleRefusal("最多存 " + std::to_string(kMaxStrategies) + " 个战法", "too_many_strategies");
     char id[24];
     std::snprintf(id, sizeof(id), "st_%012llx",
                   static_cast<unsigned long long>(hashCombine(hashText(owner), me.strategies.size() + 1) & 0xffffffffffffULL));

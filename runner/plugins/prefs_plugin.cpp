@@ -1,6 +1,10 @@
 #include "plugins/args.h"
 #include "plugins/plugins.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace vt::runner {
 
 namespace {
@@ -20,6 +24,28 @@ QVariant decode(const QVariant& stored) {
         if (map.size() == 1 && map.contains(kWrapKey)) return map.value(kWrapKey);
     }
     return stored;
+}
+
+// The guest id is a credential: the file, and a copy kept of a damaged one, are for
+// their owner's eyes only.
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+void keepPrivate(const QString& file) {
+    if (QFile::exists(file) && (QFile::permissions(file) & kOthers)) QFile::setPermissions(file, kOwnerOnly);
+}
+
+// A file the store cannot parse keeps what it could read, but the next write keeps only
+// that: the damaged file is copied aside first, so nothing in it is lost for good. The copy
+// is replaced while the file stays damaged, and stays once the file is whole again.
+void backUpIfDamaged(const QSettings& store) {
+    (void)store.allKeys();  // some faults are found only when their section is read
+    if (store.status() != QSettings::FormatError) return;
+    const QString file = store.fileName();
+    const QString backup = file + QStringLiteral(".damaged");
+    QFile::remove(backup);
+    if (QFile::copy(file, backup)) keepPrivate(backup);
 }
 
 class PrefsPlugin final : public platform::Channel {
@@ -45,11 +71,14 @@ public:
     }
 
 private:
+    // A damaged file gives the keys that could still be read; an unreadable one is a
+    // failure, so that nobody takes it for a store without a guest id.
     QVariantMap getAll(const QStringList& keys) const {
         auto store = open_();
+        backUpIfDamaged(*store);
+        if (store->status() == QSettings::AccessError)
+            throw platform::ChannelError(QStringLiteral("read-failed"), QStringLiteral("the preferences could not be read"));
         QVariantMap out;
-        // A damaged or unreadable file counts as empty; the next write replaces it.
-        if (store->status() != QSettings::NoError) return out;
         for (const QString& key : keys) {
             if (store->contains(key)) out.insert(key, decode(store->value(key)));
         }
@@ -60,12 +89,24 @@ private:
     void write(const QString& key, const QVariant& value) const {
         if (key.isEmpty()) throw badArgs(QStringLiteral("key is empty"));
         auto store = open_();
+        const QString file = store->fileName();
+        if (!file.isEmpty() && !QFile::exists(file)) {
+            // Made before the store writes it, which keeps the permissions it finds.
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile created(file);
+            if (created.open(QIODevice::WriteOnly, kOwnerOnly)) {
+                created.close();
+                store = open_();
+            }
+        }
+        backUpIfDamaged(*store);
         if (value.isValid()) {
             store->setValue(key, encode(value));
         } else {
             store->remove(key);
         }
         store->sync();
+        if (!file.isEmpty()) keepPrivate(file);
         // FormatError only tells that the old file was damaged; the write itself went through.
         if (store->status() == QSettings::AccessError)
             throw platform::ChannelError(QStringLiteral("write-failed"), QStringLiteral("the preferences could not be written"));

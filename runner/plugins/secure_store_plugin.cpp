@@ -68,8 +68,10 @@ public:
             co_return r.text;
         }
         if (method == QLatin1String("write")) {
+            // Checked before the job exists: a bad call must not leave one behind.
+            const QString value = stringArg(map, "value");
             auto* job = new QKeychain::WritePasswordJob(service_);
-            job->setTextData(stringArg(map, "value"));
+            job->setTextData(value);
             const JobResult r = co_await run(job, key);
             check(r, method);
             co_return QVariant();

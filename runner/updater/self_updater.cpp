@@ -1,6 +1,7 @@
 #include "updater/self_updater.h"
 
 #include "core/net/fetch_rule.h"
+#include "core/platform/host_abi.h"
 #include "updater/archive_check.h"
 #include "updater/tar_unpack.h"
 
@@ -92,7 +93,11 @@ UpdaterConfig UpdaterConfig::builtIn() {
 
 SelfUpdater::SelfUpdater(UpdaterConfig config, QObject* parent) : QObject(parent), config_(std::move(config)) {}
 
-SelfUpdater::~SelfUpdater() = default;
+SelfUpdater::~SelfUpdater() {
+    // Whoever still waits for a change hears that none will come, instead of waiting for good.
+    closing_ = true;
+    for (const auto h : std::exchange(waiters_, {})) h.resume();
+}
 
 QVariantMap SelfUpdater::snapshot() const {
     QVariantMap m{{QStringLiteral("phase"), QString::fromLatin1(phaseName(phase_))},
@@ -126,6 +131,10 @@ void SelfUpdater::failWith(const QString& error) {
     qCWarning(lcSelfUpdate) << "update failed:" << error;
     error_ = error;
     publish(Phase::failed);
+}
+
+void SelfUpdater::ChangeAwaiter::await_resume() const {
+    if (updater->closing_) throw platform::ChannelError(QStringLiteral("unavailable"), QStringLiteral("the updater closed"));
 }
 
 QCoro::Task<QVariantMap> SelfUpdater::stateAfter(qint64 after) {

@@ -68,7 +68,8 @@ private:
         SelfUpdater* updater;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) { updater->waiters_.push_back(h); }
-        void await_resume() const noexcept {}
+        // Throws platform::ChannelError when the updater is going away.
+        void await_resume() const;
     };
     void publish(Phase phase);
     void failWith(const QString& error);
@@ -88,6 +89,7 @@ private:
     QString staged_;  // the checked archive, once downloaded
     std::vector<std::coroutine_handle<>> waiters_;
     bool wakeQueued_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace vt::runner

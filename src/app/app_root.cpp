@@ -6,11 +6,15 @@
 #include "app/vt_app.h"
 #include "core/platform/channels.h"
 #include "core/platform/platform_adapter.h"
+#include "services/storage_providers.h"
 #include "design/async_view.h"
+#include "design/notice.h"
 
 #include <QVBoxLayout>
 
 namespace vt {
+
+const QString VtAppRoot::kSignInForThisRunOnly = QStringLiteral("登录没能存进钥匙串，只在本次运行有效");
 
 VtAppRoot::VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent)
     : QWidget(parent), scope_(std::move(scope)), router_(scope_->read(routerProvider)) {
@@ -31,6 +35,10 @@ VtAppRoot::VtAppRoot(std::shared_ptr<state::Scope> scope, QWidget* parent)
     VtAsyncView::setLoginHandler([](QWidget* from) {
         if (auto* router = VtRouter::of(from)) router->go(QStringLiteral("/login"));
     });
+    tokens_ = scope_->read(tokenStoreProvider);
+    tokens_->setOnWriteFailed([root = QPointer<VtAppRoot>(this)] {
+        if (root) showVtNotice(root, kSignInForThisRunOnly);
+    });
 }
 
 void VtAppRoot::showEvent(QShowEvent* e) {
@@ -40,6 +48,7 @@ void VtAppRoot::showEvent(QShowEvent* e) {
 }
 
 VtAppRoot::~VtAppRoot() {
+    tokens_->setOnWriteFailed({});
     // The pages go before the router that built them, and the holders last.
     themeMode_.reset();
     delete app_;

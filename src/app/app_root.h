@@ -10,6 +10,7 @@
 
 namespace vt {
 
+class TokenStore;
 class VtApp;
 class VtRouter;
 
@@ -21,12 +22,16 @@ public:
     ~VtAppRoot() override;
     VtApp* app() const { return app_; }
 
+    // Told once when the keychain refused the login.
+    static const QString kSignInForThisRunOnly;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     std::shared_ptr<state::Scope> scope_;
     std::shared_ptr<VtRouter> router_;
+    std::shared_ptr<TokenStore> tokens_;
     VtApp* app_;
     state::Watch themeMode_;
 };

@@ -1,5 +1,6 @@
 #include "app/theme_mode.h"
 
+#include "core/error_text.h"
 #include "services/storage_providers.h"
 
 #include <QGuiApplication>
@@ -65,7 +66,7 @@ QCoro::Task<> ThemeModeController::set(VtThemeMode mode) {
     try {
         co_await prefs->setString(QString::fromLatin1(kThemeModeKey), vtThemeModePref(mode));
     } catch (const std::exception& e) {
-        qCWarning(lcTheme) << "保存主题模式失败:" << e.what();
+        qCWarning(lcTheme).noquote() << "保存主题模式失败:" << errorText(e);
     }
 }
 

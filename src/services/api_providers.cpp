@@ -1,5 +1,6 @@
 #include "services/api_providers.h"
 
+#include "core/error_text.h"
 #include "core/net/api_client.h"
 #include "core/net/jwt.h"
 #include "core/storage/guest_id.h"
@@ -22,7 +23,7 @@ void markUnauthorized(const state::Ref& ref) {
         ref.notifier(authControllerProvider).markUnauthorized();
     } catch (const std::exception& e) {
         // The scope is going away; nobody is left to tell.
-        qCWarning(lcApi) << "forced logout not delivered:" << e.what();
+        qCWarning(lcApi).noquote() << "forced logout not delivered:" << errorText(e);
     }
 }
 

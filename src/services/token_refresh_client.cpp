@@ -1,6 +1,7 @@
 #include "services/token_refresh_client.h"
 
 #include "core/errors.h"
+#include "core/json/depth.h"
 #include "core/net/transport.h"
 
 #include <QLoggingCategory>
@@ -42,6 +43,8 @@ QString describe(const std::exception_ptr& error) {
         return QString::fromLatin1(e.what());
     } catch (const FormatError&) {
         return QStringLiteral("reply of the wrong shape");
+    } catch (const ArgumentError&) {
+        return QStringLiteral("token unfit for a header");
     } catch (...) {
         return QStringLiteral("unexpected error");
     }
@@ -56,14 +59,20 @@ QCoro::Task<std::optional<Json>> post(StatePtr s, QString path, std::optional<QB
     net::HttpRequest request;
     request.method = "POST";
     request.url = QUrl(s->config.baseUrl + path, QUrl::StrictMode);
+    request.maxBodyBytes = TokenRefreshClient::kMaxReplyBytes;
+    request.deadline = TokenRefreshClient::kTotalTimeout;
     request.headers.append(std::make_pair(QByteArray("Accept"), QByteArray("application/json")));
     if (body) request.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("application/json")));
-    if (!bearer.isEmpty()) request.headers.append(std::make_pair(QByteArray("Authorization"), "Bearer " + bearer));
+    if (!bearer.isEmpty()) {
+        if (!net::isHeaderToken(QString::fromUtf8(bearer))) throw ArgumentError("token refresh: not a header token");
+        request.headers.append(std::make_pair(QByteArray("Authorization"), "Bearer " + bearer));
+    }
     request.body = body.value_or(QByteArray());
     const auto transport = s->transport;
     const net::HttpResponse response = co_await transport->send(std::move(request));
     if (response.status >= 500) throw RefreshFailure("status " + std::to_string(response.status));
     if (response.status != 200) co_return std::nullopt;
+    json::requireDepth(std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())));
     const Json reply = Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
     if (!reply.is_object()) co_return std::nullopt;
     const auto data = reply.find("data");

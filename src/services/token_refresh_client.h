@@ -40,6 +40,8 @@ public:
 
     static constexpr std::chrono::milliseconds kConnectTimeout{8000};
     static constexpr std::chrono::milliseconds kReceiveTimeout{8000};
+    static constexpr std::chrono::milliseconds kTotalTimeout{30000};
+    static constexpr qint64 kMaxReplyBytes = qint64(1) << 20;  // a reply holds three tokens
 
 #ifdef VT_TEST_HOOKS
     void setDebugTransport(std::shared_ptr<net::Transport> transport);

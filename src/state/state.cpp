@@ -1,5 +1,6 @@
 #include "state/state.h"
 
+#include "core/error_text.h"
 #include "core/time/clock.h"
 
 #include <QLoggingCategory>
@@ -23,7 +24,7 @@ void guarded(const char* what, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        qCCritical(lcState) << what << "failed:" << e.what();
+        qCCritical(lcState).noquote() << what << "failed:" << errorText(e);
     } catch (...) {
         qCCritical(lcState) << what << "failed";
     }
@@ -72,9 +73,12 @@ void KeepAliveLink::close() {
 
 // ---- scope ----
 
-Scope::Scope() : core_(std::make_unique<detail::Core>()) {}
+Scope::Scope() : self_(std::make_shared<Scope* const>(this)), core_(std::make_unique<detail::Core>()) {}
 
-Scope::~Scope() { core_->close(); }
+Scope::~Scope() {
+    self_.reset();  // work that waited finds no scope, also while the holders are disposed
+    core_->close();
+}
 
 void Scope::setRetry(RetryRule rule) { core().setRetry(std::move(rule)); }
 

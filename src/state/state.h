@@ -314,6 +314,21 @@ private:
     std::shared_ptr<const Recipe> recipe_;
 };
 
+class Scope;
+
+// A scope that may end while work waits (a dialog, a request): get() is null once the
+// scope has begun to close. Take it before the wait, ask it after.
+class WeakScope {
+public:
+    WeakScope() = default;
+    Scope* get() const;
+
+private:
+    friend class Scope;
+    explicit WeakScope(std::weak_ptr<Scope* const> self) : self_(std::move(self)) {}
+    std::weak_ptr<Scope* const> self_;
+};
+
 // The app-wide container of holders (tests make their own). Destroying it disposes
 // every holder, newest first.
 class Scope {
@@ -373,10 +388,18 @@ public:
     // Settles pending changes now instead of on the next turn of the event loop.
     void flush();
 
+    WeakScope weak() const { return WeakScope(self_); }
+
 private:
     detail::Core& core() const;
+    std::shared_ptr<Scope* const> self_;
     std::unique_ptr<detail::Core> core_;
 };
+
+inline Scope* WeakScope::get() const {
+    const auto self = self_.lock();
+    return self ? *self : nullptr;
+}
 
 template <class P>
 QCoro::Task<typename P::Result> Scope::refresh(const P& p) {

@@ -260,6 +260,95 @@ TEST_F(DevServerCore, QrLoginFromTicketToTokens) {
     EXPECT_EQ(server().request("POST", "/__dev/qr/" + second + "/confirm").status, 409);
 }
 
+// The control page and endpoints are for this machine's tests and developer: a page on
+// another site must not drive them, so they take only their own loopback host, and only
+// JSON for anything that changes state (a browser will not send that across sites unasked).
+TEST_F(DevServerCore, ControlCallsTakeTheirOwnHostAndJsonOnly) {
+    const std::string ticket = createTicket().json()["data"]["ticket"].get<std::string>();
+    const std::string own = "127.0.0.1:" + std::to_string(server().port());
+    struct Case {
+        const char* what;
+        std::string method, path, body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"the page", "GET", "/__dev/", "", {}, 200},
+        {"the page under another name", "GET", "/__dev/", "", {{"Host", "attacker.example:" + std::to_string(server().port())}}, 403},
+        {"the page as localhost", "GET", "/__dev/qr", "", {{"Host", "localhost:" + std::to_string(server().port())}}, 403},
+        {"a form post", "POST", "/__dev/qr/" + ticket + "/confirm", "user_id=mallory",
+         {{"Content-Type", "application/x-www-form-urlencoded"}}, 403},
+        {"plain text", "POST", "/__dev/reset", "{}", {{"Content-Type", "text/plain"}}, 403},
+        {"no type at all", "POST", "/__dev/reset", "", {{"Content-Type", ""}}, 403},
+        {"JSON from elsewhere", "POST", "/__dev/reset", "{}", {{"Host", "attacker.example"}}, 403},
+        {"JSON with a charset", "POST", "/__dev/faults", R"({"path":"/api/x","status":500})",
+         {{"Content-Type", "application/json; charset=utf-8"}, {"Host", own}}, 200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(server().request(c.method, c.path, c.body, c.headers).status, c.status) << c.what;
+    EXPECT_EQ(server().tickets("pending"), std::vector<std::string>{ticket});
+    EXPECT_EQ(server().request("GET", "/__dev/authorize?ticket=" + ticket, "", {{"Host", "attacker.example"}}).status, 403);
+    EXPECT_EQ(poll(ticket)["status"], "pending");
+}
+
+// Copying or printing a parsed value recurses; bodies nested deeper than 64 are refused.
+TEST_F(DevServerCore, BodiesNestedBeyondSixtyFourAreRefused) {
+    const auto body = [](int depth) {
+        return R"({"web":false,"x":)" + std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']') + "}";
+    };
+    const auto guest = DevServer::guestHeader(kGuest);
+    EXPECT_EQ(server().request("POST", "/vt/api/auth/wechat/qr", body(63), guest).status, 200);
+    EXPECT_EQ(server().request("POST", "/vt/api/auth/wechat/qr", body(64), guest).status, 400);
+    EXPECT_EQ(server().request("POST", "/vt/api/auth/wechat/qr", body(100000), guest).status, 400);
+    EXPECT_EQ(server().request("POST", "/__dev/reset", body(100000)).status, 400);
+    // Brackets inside a text are no nesting.
+    EXPECT_EQ(server().request("POST", "/vt/api/auth/wechat/qr", R"({"web":false,"s":")" + std::string(500, '[') + R"("})", guest)
+                  .status,
+              200);
+}
+
+// What the server keeps for its callers is bounded: login tickets, the request counts
+// (one entry per path, and ids make paths without end) and each player's strategies.
+TEST_F(DevServerCore, WhatItKeepsIsBounded) {
+    const std::string first = createTicket().json()["data"]["ticket"].get<std::string>();
+    for (int i = 1; i < 300; ++i) ASSERT_EQ(createTicket().status, 200);
+    EXPECT_EQ(server().tickets().size(), 256u);
+    EXPECT_EQ(server().request("GET", "/vt/api/auth/wechat/qr/" + first, "", DevServer::guestHeader(kGuest)).status, 404);
+
+    server().reset();
+    for (int i = 0; i < 1100; ++i) server().request("GET", "/vt/api/nothing/" + std::to_string(i));
+    const json stats = server().stats();
+    EXPECT_EQ(stats["total"], 1100);
+    EXPECT_EQ(stats["paths"].size(), 1001u);
+    EXPECT_EQ(stats["paths"]["(other)"], 100);
+    EXPECT_EQ(server().requestCount("/vt/api/nothing/7"), 1);
+
+    const auto bearer = DevServer::bearerHeader(server().issueToken("keeper").token);
+    const json strategy = {{"name", "均线"}, {"spec", json::object()}};
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(server().request("POST", "/vt/api/train/strategies", strategy.dump(), bearer).status, 200) << i;
+    const HttpReply refused = server().request("POST", "/vt/api/train/strategies", strategy.dump(), bearer);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.json()["detail"]["reason"], "too_many_strategies");
+}
+
+// --verbose lists every request; a login ticket in a path would be a login in the log.
+TEST(DevServerLog, VerboseNamesNoTicket) {
+    DevServer verbose(7, QStringLiteral("2026-06-30"), {QStringLiteral("--verbose")});
+    ASSERT_TRUE(verbose.running());
+    const auto guest = DevServer::guestHeader(kGuest);
+    const std::string ticket =
+        verbose.request("POST", "/vt/api/auth/wechat/qr", "{}", guest).json()["data"]["ticket"].get<std::string>();
+    verbose.request("GET", "/vt/api/auth/wechat/qr/" + ticket, "", guest);
+    verbose.request("GET", "/__dev/authorize?ticket=" + ticket);
+    verbose.confirmTicket(ticket);
+    verbose.request("GET", "/vt/api/auth/wechat/qr/" + ticket, "", guest);
+    const std::string log = verbose.stopAndTakeLog();
+    EXPECT_NE(log.find("GET /vt/api/auth/wechat/qr/<ticket> -> 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("/__dev/qr/<ticket>/confirm"), std::string::npos) << log;
+    EXPECT_EQ(log.find(ticket), std::string::npos) << log;
+}
+
 // What a Qt client sees: bodiless POSTs are served, and a dropped connection is an error.
 TEST_F(DevServerCore, QtClientSeesEmptyPostsAndDrops) {
     const auto t = server().issueToken("erin");

@@ -464,7 +464,10 @@ TEST_F(DevServerGames, CatalogueAndPlayerEndpointsAnswerWithTheirShapes) {
                         {"t_plus_one", Kind::Bool}, {"max_leverage", Kind::Real}, {"bar_freq", Kind::Text},
                         {"pool_size", Kind::Int}});
     EXPECT_EQ(modes[0]["mode"], "blind_a");
-    for (const auto& p : data("GET", "/api/train/patterns")["items"]) expectKinds(p, {{"id", Kind::Text}, {"pool_size", Kind::Int}});
+    // Held in a value of its own: a loop over a part of a temporary reply would read freed memory.
+    const json patterns = data("GET", "/api/train/patterns")["items"];
+    ASSERT_FALSE(patterns.empty());
+    for (const auto& p : patterns) expectKinds(p, {{"id", Kind::Text}, {"pool_size", Kind::Int}});
     const auto reasons = data("GET", "/api/train/reasons")["items"].size();
     EXPECT_GT(data("GET", "/api/train/reasons?short=true")["items"].size(), reasons);
     EXPECT_FALSE(data("GET", "/api/train/goals")["items"].empty());

@@ -65,6 +65,8 @@ struct App {
         // The app's connections close now: the server has few workers, and a connection
         // held open keeps a blocking control call of the next test waiting.
         scope.reset();
+        // Pages the router still held answer their waiters from the event loop: let them.
+        drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DevServer::shared().request("DELETE", "/__dev/game-shape");
         vtSetAnimationsEnabled(true);

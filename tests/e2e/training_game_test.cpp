@@ -95,6 +95,20 @@ TEST(TrainingGame, WholeGameWithTheKeyboardEndsInTheReveal) {
     EXPECT_NE(app.window.findChild<QWidget*>(QStringLiteral("finished-actions")), nullptr);
 }
 
+// A test's scope may end in the same turn as the page: the page's last errand (stopping
+// playback once it is gone) finds no scope instead of a freed one.
+TEST(TrainingGame, ThePageAndItsScopeCanGoInOneTurn) {
+    App app({{"total_bars", 24}, {"warmup_bars", 60}, {"context_bars", 8}});
+    app.router().go(QStringLiteral("/training"));
+    ASSERT_TRUE(spinUntil([&] { return app.page() && app.page()->content() == TrainingContent::prep; }));
+    const state::WeakScope weak = app.scope->weak();
+    delete app.window.layout();
+    for (QWidget* w : app.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+    app.scope.reset();
+    EXPECT_EQ(weak.get(), nullptr);
+    test::drainEvents();
+}
+
 TEST(TrainingGame, AServerFailureMidGameLosesNothing) {
     App app({{"total_bars", 40}, {"warmup_bars", 60}, {"context_bars", 8}});
     app.router().go(QStringLiteral("/training?mode=blind_a&new=1"));

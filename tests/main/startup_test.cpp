@@ -4,6 +4,8 @@
 #include "app/theme_mode.h"
 #include "app/vt_app.h"
 #include "core/platform/host_abi.h"
+#include "design/notice.h"
+#include "design/text.h"
 #include "design/theme.h"
 #include "services/auth_controller.h"
 #include "services/storage_providers.h"
@@ -105,6 +107,33 @@ TEST(AppRoot, ThemeFollowsTheHolderAndTheWindowIsTold) {
     EXPECT_EQ(s.platform.brightness, QStringLiteral("dark"));
     EXPECT_EQ(s.platform.methods(QString::fromLatin1(platform::kWindowManagerChannel)).count(QStringLiteral("setBrightness")), 2);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("我的训练 · Vantle"));
+    VtThemeHost::instance().reset();
+}
+
+// Without the keychain the login lasts this run only; the player hears it once.
+TEST(AppRoot, AKeychainThatRefusesTheLoginIsToldOnce) {
+    Stores s;
+    s.platform.secureFailure = test::SecureStoreFailure::unavailable;
+    QWidget window;
+    window.resize(1280, 800);
+    auto* root = new VtAppRoot(s.owned, &window);
+    root->resize(window.size());
+    window.show();
+    test::drainEvents();
+    auto& auth = s.scope.notifier(authControllerProvider);
+    test::await(auth.signIn(QStringLiteral("t1"), std::nullopt, QStringLiteral("r1")));
+    test::drainEvents();
+    QWidget* notice = currentVtNotice(root);
+    ASSERT_NE(notice, nullptr);
+    auto* text = notice->findChild<VtText*>(QStringLiteral("vt-notice-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), VtAppRoot::kSignInForThisRunOnly);
+    EXPECT_EQ(s.scope.read(authControllerProvider).status, AuthStatus::authenticated);
+
+    clearVtNotices(root);
+    test::await(auth.signIn(QStringLiteral("t2"), std::nullopt, QStringLiteral("r2")));
+    test::drainEvents();
+    EXPECT_EQ(currentVtNotice(root), nullptr);
     VtThemeHost::instance().reset();
 }
 

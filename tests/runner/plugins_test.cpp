@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace vt::runner {
 namespace {
 
@@ -135,6 +137,13 @@ TEST(Plugins, UrlLauncherOpensOnlyWebAndMailAddresses) {
 
 class PrefsPluginTest : public ::testing::Test {
 protected:
+    // Read and write for the owner, nothing for anyone else.
+    static bool ownerOnly(const QString& file) {
+        const auto p = QFile::permissions(file);
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::WriteOther | QFile::ExeOther;
+        return (p & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) && !(p & others);
+    }
     SettingsOpener openerAt(const QString& path) {
         return [path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); };
     }
@@ -166,25 +175,81 @@ TEST_F(PrefsPluginTest, ValuesKeepTheirTypeAcrossRestarts) {
     for (auto it = expected.begin(); it != expected.end(); ++it) EXPECT_EQ(got.value(it.key()).typeId(), it.value().typeId()) << it.key().toStdString();
 }
 
-TEST_F(PrefsPluginTest, DamagedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
-    QFile file(path("bad.conf"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x00\xff[[[vt.theme_mode=dark\n[x\n=\n", 31));
-    file.close();
-    auto prefs = makePrefsPlugin(openerAt(path("bad.conf")));
-    EXPECT_EQ(call(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}).toMap(), QVariantMap());
-    call(*prefs, "set", {{"key", "vt.theme_mode"}, {"value", "light"}});
-    EXPECT_EQ(call(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}).toMap(),
-              (QVariantMap{{"vt.theme_mode", "light"}}));
+// One bad line must not cost the guest id: what can still be read is read, the damaged
+// file is copied aside before anything is written over it, and the next write keeps
+// what was read.
+TEST_F(PrefsPluginTest, DamagedFileKeepsWhatCanBeReadAndACopy) {
+    using namespace std::string_view_literals;
+    struct Case {
+        const char* what;
+        std::string_view bytes;
+        QVariantMap readable;
+    };
+    const QString guest = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const Case cases[] = {
+        {"a stray section and binary bytes",
+         "[General]\nvt.guest_id=0123456789abcdef0123456789abcdef\nvt.theme_mode=dark\n\x00\xff[[[bad\n[x\n=\nvt.last_mode=a\n"sv,
+         {{"vt.guest_id", guest}, {"vt.theme_mode", "dark"}}},
+        {"an unterminated quote", "[General]\nvt.guest_id=0123456789abcdef0123456789abcdef\n\"open=1\nvt.theme_mode=dark\n"sv,
+         {{"vt.guest_id", guest}}},
+        {"nothing readable", "\x00\xff[[[vt.theme_mode=dark\n[x\n=\n"sv, {}},
+    };
+    const QStringList keys{"vt.guest_id", "vt.theme_mode", "vt.last_mode"};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("bad%1.conf").arg(++n));
+        const QByteArray damaged(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(damaged);
+        }
+        auto prefs = makePrefsPlugin(openerAt(file));
+        EXPECT_EQ(call(*prefs, "getAll", {{"keys", keys}}).toMap(), c.readable);
+
+        QFile backup(file + ".damaged");
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), damaged);
+        backup.close();
+        EXPECT_TRUE(ownerOnly(backup.fileName()));
+
+        call(*prefs, "set", {{"key", "vt.order_pct"}, {"value", 0.5}});
+        QVariantMap after = c.readable;
+        after.insert("vt.order_pct", 0.5);
+        EXPECT_EQ(call(*makePrefsPlugin(openerAt(file)), "getAll", {{"keys", QStringList(keys) << "vt.order_pct"}}).toMap(),
+                  after);
+        // Whole again: the copy of the damaged file stays as it was.
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), damaged);
+    }
 }
 
-TEST_F(PrefsPluginTest, UnwritableStoreFailsWritesAndReadsEmpty) {
-    // A folder standing where the file should be: not writable even for root.
+TEST_F(PrefsPluginTest, UnreadableStoreFailsReadsAndWrites) {
+    // A folder standing where the file should be: not readable as a file, even for root.
     ASSERT_TRUE(QDir(dir_.path()).mkpath("blocked.conf"));
     auto prefs = makePrefsPlugin(openerAt(path("blocked.conf")));
-    EXPECT_EQ(call(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}).toMap(), QVariantMap());
+    EXPECT_EQ(errorCode(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}), "read-failed");
     EXPECT_EQ(errorCode(*prefs, "set", {{"key", "vt.theme_mode"}, {"value", "dark"}}), "write-failed");
     EXPECT_EQ(errorCode(*prefs, "remove", {{"key", "vt.theme_mode"}}), "write-failed");
+}
+
+// The file holds the guest id, which is as good as a login to the guest's games.
+TEST_F(PrefsPluginTest, TheFileIsReadableByItsOwnerOnly) {
+    const QString fresh = path("sub/fresh.conf");
+    call(*makePrefsPlugin(openerAt(fresh)), "set", {{"key", "vt.guest_id"}, {"value", "0123456789abcdef"}});
+    EXPECT_TRUE(ownerOnly(fresh));
+
+    // A file made before is closed up at the next write.
+    const QString old = path("old.conf");
+    {
+        QFile out(old);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[General]\nvt.theme_mode=dark\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    call(*makePrefsPlugin(openerAt(old)), "set", {{"key", "vt.guest_id"}, {"value", "0123456789abcdef"}});
+    EXPECT_TRUE(ownerOnly(old));
 }
 
 TEST_F(PrefsPluginTest, BadCalls) {

@@ -6,6 +6,7 @@
 
 #include "net_fixture.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -33,6 +34,40 @@ public:
 
 private:
     QTcpServer server_;
+};
+
+// A peer on loopback that answers every request with `head` at once and then sends
+// more bytes only when told; it remembers what came to it.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(QByteArray head = {}) : head_(std::move(head)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket_ = socket;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    received_ += socket->readAll();
+                    if (!answered_ && received_.contains("\r\n\r\n")) {
+                        answered_ = true;
+                        if (!head_.isEmpty()) socket->write(head_);
+                    }
+                });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString baseUrl() const { return origin() + QStringLiteral("/vt"); }
+    void send(const QByteArray& bytes) {
+        if (socket_) socket_->write(bytes);
+    }
+    const QByteArray& received() const { return received_; }
+
+private:
+    QTcpServer server_;
+    QByteArray head_;
+    QPointer<QTcpSocket> socket_;
+    QByteArray received_;
+    bool answered_ = false;
 };
 
 QString closedPortBase() {
@@ -143,6 +178,77 @@ TEST_F(Transport, ClosingCancelsWhatIsInFlightAndWhatComesAfter) {
     other.reset();
     EXPECT_EQ(failureOf(std::move(orphan)).message(), QStringLiteral("请求已取消"));
     test::drainEvents();
+}
+
+// The receive time-out starts again with every chunk of the reply, so a peer that sends
+// a byte every eleven seconds would hold a request for ever; the whole request still
+// ends after sixty seconds.
+TEST_F(Transport, ATricklingReplyStillEndsAfterSixtySeconds) {
+    PhaseLog phases;
+    ScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{");
+    const QString path = QStringLiteral("/vt/api/t/trickle");
+    const auto client = env.client(peer.baseUrl());
+    auto request = client->get(QStringLiteral("/api/t/trickle"));
+    ASSERT_TRUE(test::spinUntil([&] { return phases.reached(path, net::HttpPhase::receive); }));
+    for (int i = 1; i <= 5; ++i) {
+        clock().advance(11000ms);
+        if (request.isReady()) {
+            ADD_FAILURE() << "ended after " << i * 11 << " s: " << failureOf(std::move(request)).what();
+            return;
+        }
+        const int seen = phases.receives(path);
+        peer.send(" ");
+        ASSERT_TRUE(test::spinUntil([&] { return phases.receives(path) > seen; }));
+    }
+    clock().advance(4999ms);
+    EXPECT_FALSE(request.isReady());
+    clock().advance(1ms);
+    const ApiException e = failureOf(std::move(request));
+    EXPECT_EQ(e.message(), QStringLiteral("网络超时，请重试（%1）").arg(peer.baseUrl()));
+}
+
+// A reply is read into memory whole: one that announces more than 32 MiB is refused
+// before its body comes, and one without a length stops being read past the limit.
+TEST_F(Transport, RepliesBeyondTheSizeLimitAreRefused) {
+    ScriptedPeer announced(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ") +
+                           QByteArray::number(ApiClient::kMaxReplyBytes + 1) + "\r\n\r\n{");
+    const ApiException e = failureOf(env.client(announced.baseUrl())->get(QStringLiteral("/api/t/big")));
+    EXPECT_EQ(e.message(), QStringLiteral("网络异常：服务器返回的内容过大"));
+    EXPECT_EQ(e.status(), std::nullopt);
+
+    // The same limit, made small, on a reply that only ends when its connection closes.
+    ScriptedPeer streamed("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+    const auto transport = net::makeNetworkTransport({});
+    auto reply = transport->send({"GET", QUrl(streamed.origin() + QStringLiteral("/big")), {}, std::nullopt, 4096, std::nullopt});
+    ASSERT_TRUE(test::spinUntil([&] { return !streamed.received().isEmpty(); }));
+    for (int i = 0; i < 8 && !reply.isReady(); ++i) {
+        streamed.send(QByteArray(1024, ' '));
+        test::drainEvents();
+    }
+    try {
+        test::await(std::move(reply));
+        ADD_FAILURE() << "the reply was read";
+    } catch (const net::TransportError& error) {
+        EXPECT_EQ(error.kind(), net::TransportFailure::tooLarge);
+    }
+}
+
+// Only same-origin redirects are followed: the bearer token never reaches another origin.
+TEST_F(Transport, ARedirectToAnotherOriginIsNotFollowed) {
+    ScriptedPeer elsewhere("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n\r\n{\"success\":true}");
+    const std::string redirect = "HTTP/1.1 302 Found\r\nLocation: " + elsewhere.origin().toStdString() +
+                                 "/vt/api/train/modes\r\nContent-Length: 0\r\n\r\n";
+    server().addFault({{"path", "/api/train/modes"}, {"raw", redirect}, {"count", 10}});
+    const auto tokens = server().issueToken("redirected");
+    env.signIn(tokens);
+    try {
+        test::await(env.client()->get(QStringLiteral("/api/train/modes")));
+        ADD_FAILURE() << "the redirect was followed to a reply";
+    } catch (const ApiException&) {
+    }
+    test::drainEvents();
+    EXPECT_TRUE(elsewhere.received().isEmpty()) << elsewhere.received().toStdString();
+    EXPECT_FALSE(elsewhere.received().contains(tokens.token.c_str()));
 }
 
 }  // namespace

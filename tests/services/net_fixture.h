@@ -53,12 +53,14 @@ private:
     std::vector<std::coroutine_handle<>> waiting_;
 };
 
-// Remembers the phases each request path went through, and how many requests ended.
+// Remembers the phases each request path went through, how often more of a reply came
+// in, and how many requests ended.
 class PhaseLog {
 public:
     PhaseLog() {
         net::setPhaseListener([this](const QUrl& url, net::HttpPhase phase) {
             phases_[url.path()].insert(int(phase));
+            if (phase == net::HttpPhase::receive) ++receives_[url.path()];
             if (phase == net::HttpPhase::finished) ++finished_[url.path()];
         });
     }
@@ -67,9 +69,12 @@ public:
     PhaseLog& operator=(const PhaseLog&) = delete;
     bool reached(const QString& path, net::HttpPhase phase) const { return phases_.value(path).contains(int(phase)); }
     int finished(const QString& path) const { return finished_.value(path); }
+    // Entering the receive phase, then once for each chunk of the reply.
+    int receives(const QString& path) const { return receives_.value(path); }
 
 private:
     QHash<QString, QSet<int>> phases_;
+    QHash<QString, int> receives_;
     QHash<QString, int> finished_;
 };
 

@@ -161,6 +161,11 @@ TEST_F(Refresh, RefresherRepliesAgainstTheServer) {
               std::nullopt);  // only product tokens renew
     EXPECT_EQ(test::await(refresher.renew(QStringLiteral("garbage"))), std::nullopt);
     EXPECT_EQ(test::await(refresher.renew(QString())), std::nullopt);
+    const int renewals = server().requestCount("/api/auth/wechat/vt-session/renew");
+    // A token that would add a header of its own never goes out.
+    EXPECT_EQ(test::await(refresher.renew(QString::fromStdString(tokens.token) + QStringLiteral("\r\nX-Evil: 1"))),
+              std::nullopt);
+    EXPECT_EQ(server().requestCount("/api/auth/wechat/vt-session/renew"), renewals);
 }
 
 TEST_F(Refresh, RefresherTurnsEveryFailureIntoNoResult) {
@@ -177,6 +182,9 @@ TEST_F(Refresh, RefresherTurnsEveryFailureIntoNoResult) {
         {"data is not an object", {{"status", 200}, {"body", R"({"success":true,"data":"t"})"}}},
         {"other status", {{"status", 201}, {"body", R"({"success":true,"data":{"token":"t"}})"}}},
         {"not JSON", {{"status", 200}, {"body", "token=t"}}},
+        {"nested too deep",
+         {{"status", 200},
+          {"body", R"({"data":{"token":"t","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}}"}}},
         {"dropped", {{"drop", true}, {"count", 10}}},
     };
     for (const auto& c : cases) {

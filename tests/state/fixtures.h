@@ -22,6 +22,19 @@ struct ServerError : std::runtime_error {
 
 class FakeServer {
 public:
+    FakeServer() = default;
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+    // Calls the test left open end as failures, so the computations that wait on them
+    // finish and free themselves (the scope that started them may be gone already).
+    ~FakeServer() {
+        for (const auto& call : calls)
+            if (!call->done) {
+                call->error = std::make_exception_ptr(ServerError("the test ended"));
+                finish(*call);
+            }
+    }
+
     struct Call {
         std::string what;
         std::coroutine_handle<> waiting;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,20 @@ public:
 };
 
 inline const auto pageProvider = NotifierProvider<Tracked>::make().autoDispose();
+
+std::function<void()> g_onClose;
+
+// Kept for the scope's whole life; tells g_onClose when it goes.
+class Kept final : public Notifier<int> {
+public:
+    int build(Ref& ref) override {
+        ref.onDispose([] {
+            if (g_onClose) g_onClose();
+        });
+        return 0;
+    }
+};
+inline const auto keptProvider = NotifierProvider<Kept>::make();
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -155,6 +171,25 @@ TEST_F(LifecycleTest, WatchOutlivingItsScopeIsHarmless) {
     }
     EXPECT_FALSE(w.active());
     w.reset();
+}
+
+// Work that waits holds its scope weakly: it finds the scope as long as it lives, and
+// nothing once it began to close, also from inside its holders' disposal.
+TEST_F(LifecycleTest, AWeakScopeIsEmptyOnceTheScopeCloses) {
+    WeakScope weak;
+    EXPECT_EQ(weak.get(), nullptr);
+    Scope* seenWhileClosing = reinterpret_cast<Scope*>(1);
+    {
+        auto local = std::make_unique<Scope>();
+        weak = local->weak();
+        EXPECT_EQ(weak.get(), local.get());
+        local->notifier(keptProvider);
+        g_onClose = [&] { seenWhileClosing = weak.get(); };
+        local.reset();
+    }
+    g_onClose = nullptr;
+    EXPECT_EQ(seenWhileClosing, nullptr);
+    EXPECT_EQ(weak.get(), nullptr);
 }
 
 class Saver final : public Notifier<int> {

@@ -60,12 +60,13 @@ std::string HttpReply::header(const std::string& lowerName) const {
 
 nlohmann::ordered_json HttpReply::json() const { return nlohmann::ordered_json::parse(body, nullptr, false); }
 
-DevServer::DevServer(unsigned seed, const QString& historyEnd) : process_(std::make_unique<QProcess>()) {
+DevServer::DevServer(unsigned seed, const QString& historyEnd, const QStringList& extraArgs)
+    : process_(std::make_unique<QProcess>()) {
     process_->setProgram(QStringLiteral(VT_DEVSERVER_BIN));
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QString::number(seed)};
     if (!historyEnd.isEmpty()) args << QStringLiteral("--history-end") << historyEnd;
-    process_->setArguments(args);
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setArguments(args + extraArgs);
+    process_->setProcessChannelMode(extraArgs.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
     process_->setReadChannel(QProcess::StandardOutput);
     // The server must not outlive a test executable that crashes.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -114,6 +115,15 @@ QString DevServer::origin() const { return QStringLiteral("http://127.0.0.1:%1")
 QString DevServer::baseUrl() const { return origin() + QStringLiteral("/vt"); }
 QString DevServer::controlUrl() const { return origin() + QStringLiteral("/__dev"); }
 
+std::string DevServer::stopAndTakeLog() {
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        process_->waitForFinished(5'000);
+    }
+    port_ = 0;
+    return process_->readAllStandardError().toStdString();
+}
+
 HttpReply DevServer::request(const std::string& method, const std::string& path, const std::string& body,
                              const std::vector<std::pair<std::string, std::string>>& headers) const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -129,11 +139,19 @@ HttpReply DevServer::request(const std::string& method, const std::string& path,
         ::close(fd);
         return {};
     }
-    std::string out = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                      "\r\nConnection: close\r\nAccept: application/json\r\nContent-Length: " +
+    const auto given = [&headers](const std::string& name) {
+        for (const auto& [k, v] : headers)
+            if (lower(k) == lower(name)) return true;
+        return false;
+    };
+    std::string out = method + " " + path + " HTTP/1.1\r\nConnection: close\r\nAccept: application/json\r\nContent-Length: " +
                       std::to_string(body.size()) + "\r\n";
-    if (!body.empty()) out += "Content-Type: application/json\r\n";
-    for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
+    if (!given("Host")) out += "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+    // Control calls that change anything must say JSON, with a body or without.
+    if (!given("Content-Type") && (!body.empty() || (method != "GET" && method != "HEAD")))
+        out += "Content-Type: application/json\r\n";
+    for (const auto& [k, v] : headers)
+        if (!v.empty()) out += k + ": " + v + "\r\n";
     out += "\r\n" + body;
     std::size_t sent = 0;
     while (sent < out.size()) {

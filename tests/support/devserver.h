@@ -3,6 +3,7 @@
 // control API ("/__dev/") with small blocking calls that never run the Qt event loop.
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,10 @@ class DevServer {
 public:
     // Tests pin the end of the synthetic history so that every draw is the same on every day;
     // an empty historyEnd lets it grow up to yesterday like the development server does.
-    explicit DevServer(unsigned seed = 7, const QString& historyEnd = QStringLiteral("2026-06-30"));
+    // `extraArgs` go on the command line; with them, what the server writes to stderr is kept
+    // for log() instead of passed through.
+    explicit DevServer(unsigned seed = 7, const QString& historyEnd = QStringLiteral("2026-06-30"),
+                       const QStringList& extraArgs = {});
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
@@ -43,7 +47,12 @@ public:
     QString baseUrl() const;     // origin + "/vt": what VT_API_BASE / ApiConfig would hold
     QString controlUrl() const;  // origin + "/__dev"
 
-    // One blocking HTTP/1.1 exchange on its own connection. `path` starts with "/".
+    // Stops the server and gives what it wrote to stderr (only when started with extra arguments).
+    std::string stopAndTakeLog();
+
+    // One blocking HTTP/1.1 exchange on its own connection. `path` starts with "/". Host,
+    // and Content-Type for a body or a method other than GET, are sent as the server
+    // expects unless `headers` names them; a header given with an empty value is left out.
     HttpReply request(const std::string& method, const std::string& path, const std::string& body = {},
                       const std::vector<std::pair<std::string, std::string>>& headers = {}) const;
     // request() on an API path with the envelope's data taken out; fails the test on a non-2xx reply.

@@ -85,6 +85,7 @@ MemoryPlatform::MemoryPlatform(const QStringList& without) {
 
     add(kPrefsChannel, [this](const QString& method, const QVariantMap& args) -> QVariant {
         if (method == QLatin1String("getAll")) {
+            if (failPrefsReads) throw ChannelError(QStringLiteral("read-failed"), QStringLiteral("preferences not readable"));
             QVariantMap out;
             for (const QString& key : args.value(QStringLiteral("keys")).toStringList())
                 if (prefs.contains(key)) out.insert(key, prefs.value(key));

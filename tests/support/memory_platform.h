@@ -44,6 +44,7 @@ public:
 
     // Preferences.
     QVariantMap prefs;
+    bool failPrefsReads = false;
     bool failPrefsWrites = false;
 
     // Window manager.

@@ -1,6 +1,7 @@
 #include "core/json/reader.h"
 
 #include "core/errors.h"
+#include "core/json/depth.h"
 
 #include <charconv>
 #include <cstring>
@@ -37,6 +38,7 @@ void fail(const Where& at, const char* what) {
 }  // namespace detail
 
 Json parse(std::string_view bytes) {
+    requireDepth(bytes);
     try {
         return Json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::parse_error& e) {

@@ -39,8 +39,9 @@ namespace vt::json {
 
 using Json = nlohmann::ordered_json;
 
-// Parses a reply body. Invalid JSON, and numbers too large for a double, throw
-// FormatError (the message carries the byte offset only, never the text).
+// Parses a reply body. Invalid JSON, numbers too large for a double and nesting deeper
+// than kMaxDepth (core/json/depth.h) throw FormatError (the message carries the byte
+// offset only, never the text).
 Json parse(std::string_view bytes);
 Json parse(const QByteArray& bytes);
 inline Json parse(const char* text) { return parse(std::string_view(text)); }

@@ -1,5 +1,6 @@
 #include "core/json/split_parse.h"
 
+#include "core/json/depth.h"
 #include "core/json/text_cursor.h"
 
 #include <string>
@@ -80,6 +81,7 @@ Json parseWhole(std::string_view bytes, OnInvalid onInvalid) {
 
 Json parseTaking(std::string_view bytes, ListTaker& taker, std::string_view within, OnInvalid onInvalid) {
     taker.reset();
+    requireDepth(bytes);
     std::vector<Span> spans;
     if (!findTaken(bytes, taker, within, spans) || spans.empty()) {
         taker.reset();

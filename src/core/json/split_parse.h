@@ -40,7 +40,8 @@ enum class OnInvalid {
 // Parses bytes as parse() does (or as the discarding parse does), except that lists of the
 // object under the top-level key `within` (of the top-level object itself when `within`
 // is empty) that `taker` takes are read by it. The taker is reset first; whatever it
-// holds afterwards belongs to the returned document.
+// holds afterwards belongs to the returned document. A text nested deeper than
+// kMaxDepth (core/json/depth.h) fails with FormatError in either mode.
 Json parseTaking(std::string_view bytes, ListTaker& taker, std::string_view within = {},
                  OnInvalid onInvalid = OnInvalid::fail);
 

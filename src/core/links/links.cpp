@@ -1,5 +1,6 @@
 #include "core/links/links.h"
 
+#include "core/error_text.h"
 #include "core/net/fetch_rule.h"
 #include "core/platform/channels.h"
 
@@ -21,7 +22,7 @@ QCoro::Task<bool> openChecked(QString url, bool (*allowed)(const QUrl&)) {
         }
         co_return co_await platform::UrlLauncherChannel::launch(parsed);
     } catch (const std::exception& e) {
-        qCWarning(lcLinks) << "opening a link failed:" << e.what();
+        qCWarning(lcLinks).noquote() << "opening a link failed:" << errorText(e);
     } catch (...) {
         qCWarning(lcLinks) << "opening a link failed";
     }

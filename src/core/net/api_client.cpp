@@ -1,6 +1,7 @@
 #include "core/net/api_client.h"
 
 #include "core/errors.h"
+#include "core/json/depth.h"
 #include "core/json/split_parse.h"
 #include "core/net/failure_policy.h"
 #include "core/net/jwt.h"
@@ -61,11 +62,19 @@ net::HttpRequest requestOf(const ApiClient::State& s, const Call& call) {
     net::HttpRequest request;
     request.method = call.method;
     request.url = urlOf(s, call);
+    request.maxBodyBytes = ApiClient::kMaxReplyBytes;
+    request.deadline = ApiClient::kTotalTimeout;
     addHeader(request, "Accept", "application/json");
     const QString token = tokenNow(s);
-    if (!token.isEmpty()) addHeader(request, "Authorization", "Bearer " + token.toUtf8());
+    if (!token.isEmpty()) {
+        if (!net::isHeaderToken(token)) throw ArgumentError("ApiClient: the access token is not a header token");
+        addHeader(request, "Authorization", "Bearer " + token.toLatin1());
+    }
     const QString guest = s.callbacks.guestId ? s.callbacks.guestId() : QString();
-    if (!guest.isEmpty()) addHeader(request, "X-VT-Guest", guest.toUtf8());
+    if (!guest.isEmpty()) {
+        if (!net::isHeaderToken(guest)) throw ArgumentError("ApiClient: the guest id is not a header token");
+        addHeader(request, "X-VT-Guest", guest.toLatin1());
+    }
     if (call.body) {
         addHeader(request, "Content-Type", "application/json");
         const std::string text = call.body->dump();
@@ -166,6 +175,7 @@ QCoro::Task<Json> attempt(StatePtr s, Call call, bool retried, int rev) {
     const int status = response.status;
     throwIfStale(*s, rev, status >= 400);
     const std::string_view bytes(response.body.constData(), static_cast<std::size_t>(response.body.size()));
+    json::requireDepth(bytes);
     Json body = call.taker ? json::parseTaking(bytes, *call.taker, "data", json::OnInvalid::discard)
                            : Json::parse(bytes.begin(), bytes.end(), nullptr, false);
 
@@ -207,7 +217,8 @@ QCoro::Task<Json> send(StatePtr s, Call call) {
 ApiClient::ApiClient(ApiConfig config, Callbacks callbacks) : state_(std::make_shared<State>()) {
     state_->config = std::move(config);
     state_->callbacks = std::move(callbacks);
-    state_->transport = net::makeNetworkTransport({kConnectTimeout, kSendTimeout, kReceiveTimeout});
+    state_->transport =
+        net::makeNetworkTransport({kConnectTimeout, kSendTimeout, kReceiveTimeout});
 }
 
 ApiClient::~ApiClient() { close(); }
@@ -260,6 +271,7 @@ QString ApiClient::networkMessageFor(net::TransportFailure type, const QString& 
     case net::TransportFailure::cancelled:
         return QStringLiteral("请求已取消");
     case net::TransportFailure::tooLarge:
+        return QStringLiteral("网络异常：服务器返回的内容过大");
     case net::TransportFailure::other:
         break;
     }

@@ -41,6 +41,10 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{8000};
     static constexpr std::chrono::milliseconds kSendTimeout{8000};
     static constexpr std::chrono::milliseconds kReceiveTimeout{12000};
+    // However the phases go: a reply that trickles in still ends here.
+    static constexpr std::chrono::milliseconds kTotalTimeout{60000};
+    // A long game's reply is about half a megabyte; anything this size is not a reply.
+    static constexpr qint64 kMaxReplyBytes = qint64(32) << 20;
 
     ApiClient(ApiConfig config, Callbacks callbacks);
     ~ApiClient();

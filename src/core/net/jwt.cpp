@@ -1,5 +1,7 @@
 #include "core/net/jwt.h"
 
+#include "core/json/depth.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -18,6 +20,7 @@ std::optional<nlohmann::ordered_json> jwtPayload(const QString& token) {
         encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     const QByteArray& bytes = *decoded;
+    if (!json::nestsWithin(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) return std::nullopt;
     // The JSON parser rejects ill-formed UTF-8 inside strings and stray bytes elsewhere.
     auto payload = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (payload.is_discarded() || !payload.is_object()) return std::nullopt;

@@ -30,6 +30,20 @@ const char* transportFailureName(TransportFailure kind) {
     return "transport error";
 }
 
+bool isHeaderToken(const QString& value) {
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    for (; i < n; ++i) {
+        const char16_t c = value[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'+' || c == u'/';
+        if (!plain) break;
+    }
+    if (i == 0) return false;
+    while (i < n && value[i] == u'=') ++i;
+    return i == n;
+}
+
 namespace {
 
 #ifdef VT_TEST_HOOKS
@@ -39,19 +53,13 @@ std::function<void(const QUrl&, HttpPhase)>& phaseListener() {
 }
 #endif
 
-// Follows one reply through its phases and aborts it when a phase runs over its time.
+// Follows one reply through its phases and aborts it when a phase, or the whole
+// request, runs over its time, or when the reply grows beyond its size limit.
 class PhaseWatch final : public QObject {
 public:
     PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody, bool oneShot, const HttpRequest& request)
         : reply_(reply), timeouts_(timeouts), hasBody_(hasBody), maxBody_(request.maxBodyBytes) {
         const qint64 bodyBytes = request.body ? request.body->size() : 0;
-        if (request.deadline) {
-            deadline_ = appClock().schedule(*request.deadline, [this] {
-                if (!reply_ || phase_ == HttpPhase::finished) return;
-                timedOut_ = TransportFailure::receiveTimeout;
-                reply_->abort();
-            });
-        }
         connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
         // Measured against the body's own size: for a body read from a device, Qt's total
         // is only what it has read so far. An empty one reports (0, 0) once it is out.
@@ -67,39 +75,52 @@ public:
         connect(reply, &QNetworkReply::requestSent, this, [this] {
             if (!hasBody_) receiving();
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { receiving(); });
-        connect(reply, &QNetworkReply::readyRead, this, [this] { receiving(); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant length = reply_ ? reply_->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+            if (length.isValid() && overLimit(length.toLongLong())) return fail(TransportFailure::tooLarge);
+            receiving();
+        });
+        // The body is read only once it is whole, so what is buffered is what came; Qt
+        // holds the progress signal back between some chunks.
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (reply_ && overLimit(reply_->bytesAvailable())) return fail(TransportFailure::tooLarge);
+            receiving();
+        });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            if (maxBody_ && (received > *maxBody_ || total > *maxBody_)) {
-                if (!reply_ || phase_ == HttpPhase::finished || timedOut_) return;
-                timedOut_ = TransportFailure::tooLarge;
-                reply_->abort();
-                return;
-            }
+            if (overLimit(received) || overLimit(total)) return fail(TransportFailure::tooLarge);
             receiving();
         });
         connect(reply, &QNetworkReply::finished, this, [this] { enter(HttpPhase::finished); });
         arm();
+        if (request.deadline) deadline_ = appClock().schedule(*request.deadline, [this] { expire(phase_); });
 #ifdef VT_TEST_HOOKS
         if (phaseListener()) phaseListener()(reply_->request().url(), phase_);
 #endif
     }
 
-    std::optional<TransportFailure> timedOut() const { return timedOut_; }
+    std::optional<TransportFailure> failure() const { return failure_; }
 
 private:
+    bool overLimit(qint64 bytes) const { return maxBody_ && bytes > *maxBody_; }
     void leaveConnect() {
         if (phase_ == HttpPhase::connect) enter(hasBody_ ? HttpPhase::send : HttpPhase::receive);
     }
     void receiving() {
         if (phase_ == HttpPhase::finished) return;
-        if (phase_ != HttpPhase::receive) enter(HttpPhase::receive);
-        else arm();
+        if (phase_ != HttpPhase::receive) {
+            enter(HttpPhase::receive);
+            return;
+        }
+        arm();
+#ifdef VT_TEST_HOOKS
+        if (phaseListener()) phaseListener()(reply_->request().url(), phase_);  // more of the reply came
+#endif
     }
     void enter(HttpPhase phase) {
         if (phase_ == phase || phase_ == HttpPhase::finished) return;
         phase_ = phase;
         arm();
+        if (phase == HttpPhase::finished) deadline_.reset();
 #ifdef VT_TEST_HOOKS
         if (phaseListener()) phaseListener()(reply_->request().url(), phase);
 #endif
@@ -118,11 +139,22 @@ private:
         timer_ = appClock().schedule(limit, [this, armedFor] { expire(armedFor); });
     }
     void expire(HttpPhase phase) {
-        if (phase_ != phase || !reply_) return;
-        timedOut_ = phase == HttpPhase::connect ? TransportFailure::connectTimeout
-                  : phase == HttpPhase::send    ? TransportFailure::sendTimeout
-                                                : TransportFailure::receiveTimeout;
-        reply_->abort();
+        if (phase_ != phase) return;
+        fail(phase == HttpPhase::connect ? TransportFailure::connectTimeout
+             : phase == HttpPhase::send  ? TransportFailure::sendTimeout
+                                         : TransportFailure::receiveTimeout);
+    }
+    // Also called from the reply's own signals, which must return before it is aborted.
+    void fail(TransportFailure why) {
+        if (!reply_ || failure_ || phase_ == HttpPhase::finished) return;
+        failure_ = why;
+        timer_.reset();
+        deadline_.reset();
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (reply_ && phase_ != HttpPhase::finished) reply_->abort();
+            },
+            Qt::QueuedConnection);
     }
 
     QPointer<QNetworkReply> reply_;
@@ -132,7 +164,7 @@ private:
     HttpPhase phase_ = HttpPhase::connect;
     std::unique_ptr<TimerHandle> timer_;
     std::unique_ptr<TimerHandle> deadline_;
-    std::optional<TransportFailure> timedOut_;
+    std::optional<TransportFailure> failure_;
 };
 
 // A request body that can be read once. Qt sends a request again by itself when its
@@ -278,9 +310,9 @@ private:
 
         const auto error = reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (const auto timedOut = watch.timedOut())
-            throw TransportError(*timedOut, *timedOut == TransportFailure::tooLarge ? QStringLiteral("reply too large")
-                                                                                  : QStringLiteral("timeout"));
+        if (const auto failure = watch.failure())
+            throw TransportError(*failure, *failure == TransportFailure::tooLarge ? QStringLiteral("reply too large")
+                                                                                : QStringLiteral("timeout"));
         if (!isWireError(error) && status.isValid())
             co_return HttpResponse{status.toInt(), self->bodyOf(*reply)};
         QString message = withoutPath(reply->errorString(), request.url);

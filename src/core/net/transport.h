@@ -23,9 +23,11 @@ struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;  // none: no body at all
-    // A longer reply body is refused (TransportFailure::tooLarge) as soon as it shows.
+    // A longer reply body is refused (TransportFailure::tooLarge) as soon as it shows:
+    // announced by its length or received so far.
     std::optional<qint64> maxBodyBytes;
-    // The whole exchange must end within this, whatever the phase time-outs allow.
+    // The whole exchange must end within this, whatever the phase time-outs allow: a reply
+    // that trickles in keeps the receive time-out from firing, this one still does.
     std::optional<std::chrono::milliseconds> deadline;
 };
 
@@ -52,6 +54,11 @@ private:
 };
 
 const char* transportFailureName(TransportFailure kind);
+
+// Whether `value` may go into a credential header as it is: token68 (letters, digits,
+// "-._~+/", then "=" padding only at the end), so no CR, LF or space can start a header
+// of its own.
+bool isHeaderToken(const QString& value);
 
 class Transport {
 public:

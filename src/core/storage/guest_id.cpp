@@ -16,6 +16,12 @@ QString ensureGuestId(Prefs& prefs) {
     QRandomGenerator::system()->fillRange(words);
     const QByteArray bytes(reinterpret_cast<const char*>(words), sizeof(words));
     const QString id = QString::fromLatin1(bytes.toHex());
+    // After a failed read the stored id may well be there still: a new one is for this run
+    // only, never written over it.
+    if (prefs.readFailed()) {
+        prefs.setStringForThisRun(key, id);
+        return id;
+    }
     // The cache holds it at once; a failed write only means a new id next run.
     prefs.setString(key, id);
     return id;

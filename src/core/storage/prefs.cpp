@@ -57,14 +57,19 @@ bool Prefs::isAllowed(const QString& key) { return allowList().contains(key); }
 
 QCoro::Task<std::shared_ptr<Prefs>> Prefs::open() {
     QVariantMap values;
+    bool failed = false;
     try {
         values = co_await platform::PrefsChannel::getAll(allowList());
     } catch (const platform::ChannelError& e) {
         qCWarning(lcPrefs) << "读取偏好设置失败:" << e.code();
+        failed = true;
     } catch (const std::exception&) {
         qCWarning(lcPrefs) << "读取偏好设置失败";
+        failed = true;
     }
-    co_return std::make_shared<Prefs>(values);
+    auto prefs = std::make_shared<Prefs>(values);
+    prefs->readFailed_ = failed;
+    co_return prefs;
 }
 
 Prefs::Prefs(const QVariantMap& values) {
@@ -111,6 +116,11 @@ QCoro::Task<> Prefs::set(const QString& key, QVariant value) {
 }
 
 QCoro::Task<> Prefs::setString(const QString& key, const QString& value) { return set(key, value); }
+
+void Prefs::setStringForThisRun(const QString& key, const QString& value) {
+    requireAllowed(key);
+    values_.insert(key, value);
+}
 QCoro::Task<> Prefs::setDouble(const QString& key, double value) { return set(key, value); }
 QCoro::Task<> Prefs::setInt(const QString& key, qint64 value) { return set(key, value); }
 QCoro::Task<> Prefs::setBool(const QString& key, bool value) { return set(key, value); }

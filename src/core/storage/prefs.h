@@ -20,7 +20,7 @@ public:
     static bool isAllowed(const QString& key);
 
     // Loads every allowed key. An unreadable store gives an empty cache (with a warning)
-    // rather than an app that cannot start.
+    // rather than an app that cannot start, and says so through readFailed().
     static QCoro::Task<std::shared_ptr<Prefs>> open();
 
     // A cache over the given values (stray keys dropped); writes still go to the store.
@@ -43,11 +43,18 @@ public:
     QCoro::Task<> setBool(const QString& key, bool value);
     QCoro::Task<> remove(const QString& key);
 
+    // The store could not be read when this cache was opened: what it holds is unknown,
+    // so a value that must never be replaced by mistake (the guest id) is not written.
+    bool readFailed() const { return readFailed_; }
+    // Memory only, for this run (vt::ArgumentError outside the allow-list).
+    void setStringForThisRun(const QString& key, const QString& value);
+
 private:
     QCoro::Task<> set(const QString& key, QVariant value);
     QVariant value(const QString& key) const;
 
     QVariantMap values_;
+    bool readFailed_ = false;
 };
 
 }  // namespace vt

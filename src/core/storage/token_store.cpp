@@ -3,11 +3,15 @@
 #include "core/platform/channels.h"
 #include "core/shared_task.h"
 
+#include <QLoggingCategory>
+
 #include <vector>
 
 namespace vt {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTokens, "vt.storage.tokens")
 
 struct Op {
     enum Kind { write, remove } kind;
@@ -26,13 +30,26 @@ struct TokenStore::Impl {
     bool loaded = false;
     int revision = 0;
     SharedTask<bool> writes;  // the tail of the chain; invalid: nothing queued yet
+    std::function<void()> onWriteFailed;
+    bool writeFailed = false;  // told once per run
 };
 
 namespace {
 
+QString failureKind(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::ChannelError& e) {
+        return e.code();
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
 // One job of the chain: waits for every earlier one, then runs unless the identity it
-// was queued under is gone. Failures of the secure store are swallowed: memory is what
-// counts for the rest of the run.
+// was queued under is gone. Failures of the secure store do not reach the caller (memory
+// is what counts for the rest of the run); they are logged by kind, and a refused write
+// is told once, because the login will be gone at the next start.
 QCoro::Task<bool> runAfter(SharedTask<bool> previous, std::shared_ptr<TokenStore::Impl> d, int rev, std::vector<Op> ops) {
     if (previous.valid()) {
         try {
@@ -41,15 +58,29 @@ QCoro::Task<bool> runAfter(SharedTask<bool> previous, std::shared_ptr<TokenStore
         }
     }
     if (d->revision != rev) co_return false;
-    try {
-        for (const Op& op : ops) {
+    std::exception_ptr error;
+    Op::Kind failed = Op::write;
+    for (const Op& op : ops) {
+        try {
             if (op.kind == Op::write) co_await platform::SecureStoreChannel::write(op.key, op.value);
             else co_await platform::SecureStoreChannel::remove(op.key);
+        } catch (...) {
+            error = std::current_exception();
+            failed = op.kind;
+            break;
         }
-    } catch (...) {
-        co_return false;
     }
-    co_return true;
+    if (!error) co_return true;
+    if (failed == Op::write) {
+        qCWarning(lcTokens).noquote() << QStringLiteral("登录信息写入钥匙串失败:") << failureKind(error);
+        if (!d->writeFailed) {
+            d->writeFailed = true;
+            if (d->onWriteFailed) d->onWriteFailed();
+        }
+    } else {
+        qCWarning(lcTokens).noquote() << QStringLiteral("从钥匙串删除登录信息失败:") << failureKind(error);
+    }
+    co_return false;
 }
 
 SharedTask<bool> queueWrite(const std::shared_ptr<TokenStore::Impl>& d, int rev, std::vector<Op> ops) {
@@ -113,5 +144,7 @@ QCoro::Task<> TokenStore::replaceIdentity(QString token, std::optional<QString> 
 }
 
 QCoro::Task<> TokenStore::settled() const { return awaitJob(d_->writes); }
+
+void TokenStore::setOnWriteFailed(std::function<void()> onWriteFailed) { d_->onWriteFailed = std::move(onWriteFailed); }
 
 }  // namespace vt

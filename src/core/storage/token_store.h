@@ -7,6 +7,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,10 @@ public:
 
     // Ends when every write queued so far has run or been skipped.
     QCoro::Task<> settled() const;
+
+    // Called once per run, at the first write the secure store refused: the tokens in
+    // memory hold for this run only, and the player should hear so.
+    void setOnWriteFailed(std::function<void()> onWriteFailed);
 
     struct Impl;
 

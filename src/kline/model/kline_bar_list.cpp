@@ -37,6 +37,11 @@ bool skipScalar(TextCursor& c) {
     }
 }
 
+// {"i":0,"o":0,"h":0,"l":0,"c":0} and a comma: no bar the reader takes is shorter.
+constexpr std::size_t kShortestBar = 32;
+// Room reserved up front at most: 16 years of daily bars many times over.
+constexpr std::size_t kMaxReservedBars = std::size_t(1) << 16;
+
 // The prices that must be there, as bits of `present`.
 constexpr unsigned kIndex = 1, kOpen = 2, kHigh = 4, kLow = 8, kClose = 16;
 constexpr unsigned kRequired = kIndex | kOpen | kHigh | kLow | kClose;
@@ -138,11 +143,15 @@ bool readBar(TextCursor& c, KlineBar& b) {
 // first closing bracket, so that a list takes one allocation (a string holding a bracket
 // only makes the count short). A long list is rounded up: the next reply, a bar longer,
 // then asks for the same size and takes the block this one frees, not fresh memory.
+// The count comes from the server, so it is held to the bars the text could hold (the
+// shortest bar a list can carry, with its comma) and to a fixed ceiling; a longer list
+// grows as vectors do.
 std::size_t countBars(std::string_view text) {
     const std::size_t end = std::min(text.find(']'), text.size());
-    const auto n = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '{'));
+    const auto braces = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '{'));
+    const std::size_t n = std::min(braces, end / kShortestBar + 1);
     constexpr std::size_t kLong = 1024, kStep = 256;
-    return n < kLong ? n : (n + kStep - 1) / kStep * kStep;
+    return std::min(n < kLong ? n : (n + kStep - 1) / kStep * kStep, kMaxReservedBars);
 }
 
 // Reads the list at text[0] into out. Bars already in out from `before` on were copied from

@@ -1,5 +1,6 @@
 #include "kline/view/chart_text.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace vt::charttext {
 namespace {
@@ -29,8 +32,15 @@ struct FontEntry {
 
 constexpr int kMaxTexts = 4096;
 
-QHash<quint64, FontEntry*>& fonts() {
-    static QHash<quint64, FontEntry*> f;
+// Owned here, and freed while the application object still stands (fonts and laid-out
+// texts must not outlive it): the post routine runs as it is destroyed.
+std::unordered_map<quint64, std::unique_ptr<FontEntry>>& fonts() {
+    static std::unordered_map<quint64, std::unique_ptr<FontEntry>> f;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { fonts().clear(); });
+        return true;
+    }();
+    (void)cleared;
     return f;
 }
 
@@ -43,8 +53,9 @@ FontEntry& entryFor(const ChartTextStyle& s) {
     auto& all = fonts();
     const quint64 key = fontKey(s);
     auto it = all.find(key);
-    if (it != all.end()) return **it;
-    auto* e = new FontEntry;
+    if (it != all.end()) return *it->second;
+    auto owned = std::make_unique<FontEntry>();
+    FontEntry* e = owned.get();
     e->font = font(s);
     QFontMetricsF m(e->font);
     e->ascentLine = m.height();
@@ -56,7 +67,7 @@ FontEntry& entryFor(const ChartTextStyle& s) {
     }
     e->digitAdvance = hi;
     e->digitsEqual = hi - lo < 0.01;
-    all.insert(key, e);
+    all.emplace(key, std::move(owned));
     return *e;
 }
 
@@ -141,9 +152,6 @@ void draw(QPainter& p, QPointF topLeft, const QString& text, const ChartTextStyl
     p.drawStaticText(topLeft, prepared(e, text).text);
 }
 
-void clearCache() {
-    for (auto* e : fonts()) delete e;
-    fonts().clear();
-}
+void clearCache() { fonts().clear(); }
 
 }  // namespace vt::charttext

@@ -120,7 +120,7 @@ TEST(ApiClientHook, RefreshBeforeSendingAnExpiringToken) {
         {"expiry is text", test::makeJwt({{"iss", "vt"}, {"exp", std::to_string(now)}}), 0},
         {"no expiry", test::makeJwt({{"iss", "vt"}}), 0},
         {"two segments", QStringLiteral("abc.def"), 0},
-        {"undecodable payload", QStringLiteral("a.@@@.c"), 0},
+        {"undecodable payload", QStringLiteral("a.A.c"), 0},
     };
     for (const auto& c : cases) {
         f.refreshCalls = 0;
@@ -153,6 +153,56 @@ TEST(ApiClientHook, ARefreshThatThrowsOnA401ReachesTheCaller) {
     }
     EXPECT_EQ(f.transport->sent.size(), 2);
     EXPECT_EQ(f.unauthorizedCalls, 0);
+}
+
+// Identity values go into raw headers: anything outside the token68 alphabet (a CR or LF
+// above all, which would start a header of the sender's choosing) stops the request.
+TEST(ApiClientHook, IdentityValuesOutsideTheTokenAlphabetAreNeverSent) {
+    struct Case {
+        const char* what;
+        QString token;
+        QString guest;
+        bool sent;
+    };
+    const QString guest = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const Case cases[] = {
+        {"a JWT", test::makeJwt({{"iss", "vt"}}), guest, true},
+        {"base64 with padding", QStringLiteral("ab+/cd=="), guest, true},
+        {"CR LF in the token", QStringLiteral("tok\r\nX-Evil: 1"), guest, false},
+        {"LF alone", QStringLiteral("tok\n"), guest, false},
+        {"a space", QStringLiteral("tok en"), guest, false},
+        {"padding in the middle", QStringLiteral("ab=cd"), guest, false},
+        {"not ASCII", QStringLiteral("tök"), guest, false},
+        {"CR LF in the guest id", QStringLiteral("tok"), guest + QStringLiteral("\r\nX-Evil: 1"), false},
+        {"a quote in the guest id", QStringLiteral("tok"), guest + QStringLiteral("\""), false},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.token = c.token;
+        f.guest = c.guest;
+        if (c.sent) {
+            test::await(f.client.get(QStringLiteral("/api/train/modes")));
+        } else {
+            EXPECT_THROW(test::await(f.client.get(QStringLiteral("/api/train/modes"))), ArgumentError) << c.what;
+        }
+        EXPECT_EQ(f.transport->sent.size(), c.sent ? 1 : 0) << c.what;
+    }
+}
+
+// Copying or printing a value nested a hundred thousand deep runs the stack out, so such
+// a reply fails as a reply of the wrong shape before it is parsed, whatever its status.
+TEST(ApiClientHook, RepliesNestedTooDeepFailBeforeParsing) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const int status : {200, 401, 500}) {
+        Fixture f;
+        f.transport->reply = {status, QByteArray::fromStdString(R"({"success":true,"data":{"score":)" + deep + "}}")};
+        EXPECT_THROW(test::await(f.client.get(QStringLiteral("/api/train/sessions/s1"))), FormatError) << status;
+        EXPECT_EQ(f.refreshCalls, 0) << status;
+    }
+    Fixture f;
+    f.transport->reply = {200, QByteArray::fromStdString(R"({"success":true,"data":{"score":)" + std::string(62, '[') +
+                                                       std::string(62, ']') + "}}")};
+    EXPECT_TRUE(test::await(f.client.get(QStringLiteral("/api/train/sessions/s1"))).contains("score"));
 }
 
 }  // namespace

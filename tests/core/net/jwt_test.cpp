@@ -53,5 +53,12 @@ TEST(Jwt, IssuerMustBeTheTextVt) {
     EXPECT_FALSE(isVtToken(test::makeJwt({{"sub", "vt"}})));
 }
 
+TEST(Jwt, APayloadNestedTooDeepHasNoPayload) {
+    std::string deep = R"({"iss":"vt","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const QString token = test::base64Url(R"({"alg":"none"})") + QLatin1Char('.') + test::base64Url(deep) + QStringLiteral(".s");
+    EXPECT_FALSE(jwtPayload(token));
+    EXPECT_FALSE(isVtToken(token));
+}
+
 }  // namespace
 }  // namespace vt

@@ -80,6 +80,24 @@ TEST(Prefs, AnUnreadableStoreGivesAnEmptyCache) {
     test::MemoryPlatform platform({kPrefs});
     const auto prefs = test::await(Prefs::open());
     EXPECT_FALSE(prefs->containsKey(QStringLiteral("vt.theme_mode")));
+    EXPECT_TRUE(prefs->readFailed());
+}
+
+// The guest id is who owns the guest's games: after a read that failed, the id may still
+// be in the store, so a new one lasts this run and is never written over it.
+TEST(GuestId, AfterAFailedReadANewIdIsNotStored) {
+    const QString stored = QStringLiteral("0123456789abcdef0123456789abcdef");
+    test::MemoryPlatform platform;
+    platform.prefs.insert(QStringLiteral("vt.guest_id"), stored);
+    platform.failPrefsReads = true;
+    const auto prefs = test::await(Prefs::open());
+    platform.failPrefsReads = false;  // the store is back, and writes would go through
+    const QString id = ensureGuestId(*prefs);
+    EXPECT_NE(id, stored);
+    EXPECT_EQ(ensureGuestId(*prefs), id);  // one id for the whole run
+    test::drainEvents();
+    EXPECT_EQ(platform.prefs.value(QStringLiteral("vt.guest_id")), stored);
+    EXPECT_FALSE(platform.methods(kPrefs).contains(QStringLiteral("set")));
 }
 
 TEST(GuestId, KeptWhenLongEnoughOtherwiseMadeAndStored) {

@@ -2,6 +2,7 @@
 #include "core/storage/token_store.h"
 
 #include "support/async.h"
+#include "support/log_capture.h"
 #include "support/memory_platform.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,28 @@ TEST(TokenStore, LoadReadsBothTokensOrNeither) {
         EXPECT_EQ(store.refreshToken(), c.refresh) << c.what;
         EXPECT_EQ(store.revision(), 0) << c.what;
     }
+}
+
+// A refused write leaves the player signed in now and signed out at the next start:
+// the failure is logged by its kind (never with a token) and told once.
+TEST(TokenStore, ARefusedWriteIsLoggedByKindAndToldOnce) {
+    test::MemoryPlatform platform;
+    platform.secureFailure = test::SecureStoreFailure::locked;
+    TokenStore store;
+    int told = 0;
+    store.setOnWriteFailed([&told] { ++told; });
+    test::LogCapture log;
+    test::await(store.replaceIdentity(QStringLiteral("secret-token"), QStringLiteral("secret-refresh")));
+    EXPECT_EQ(store.token(), QStringLiteral("secret-token"));  // memory holds for this run
+    EXPECT_EQ(told, 1);
+    test::await(store.save(QStringLiteral("secret-token-2"), store.revision(), QStringLiteral("secret-refresh-2")));
+    test::await(store.clear());
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(platform.secrets.isEmpty());
+    ASSERT_EQ(log.lines().size(), 3);
+    EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("unavailable"))) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(QStringLiteral("secret"))) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(QStringLiteral("locked"))) << log.all().toStdString();  // the store's own text stays out
 }
 
 TEST(TokenStore, SaveKeepsTokensOfTheCurrentIdentityOnly) {

@@ -125,6 +125,16 @@ public:
         co_return co_await *held;
     }
 
+    // Fails whatever is still out, so the flow that waits on it finishes and frees itself
+    // while its scope still stands.
+    void cancelPending() {
+        const auto cancelled = std::make_exception_ptr(ApiException(QStringLiteral("请求已取消")));
+        for (const auto& held : ticketCalls)
+            if (!held->settled()) held->fail(cancelled);
+        for (const auto& poll : polls)
+            if (!poll.reply->settled()) poll.reply->fail(cancelled);
+    }
+
     QCoro::Task<WechatQrResult> pollStatus(QString ticket) override {
         auto held = std::make_shared<Held<WechatQrResult>>();
         polls.push_back(Poll{ticket, appClock().nowMs(), held});
@@ -171,6 +181,7 @@ struct LoginEnv {
         }
     }
     ~LoginEnv() {
+        if (scripted) scripted->cancelPending();
         keep.reset();
         settle();
     }

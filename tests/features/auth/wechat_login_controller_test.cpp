@@ -5,6 +5,7 @@
 #include "login_fixture.h"
 
 #include "core/errors.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -151,12 +152,17 @@ TEST(WechatLoginController, PollRepliesDecideThePhase) {
     }
 }
 
+// The log gets the kind, status and reason of a failure, never the server's own text.
 TEST(WechatLoginController, PollFailuresAreRetriedOnTheSchedule) {
     LoginEnv env;
     env.scripted->tickets = {test::makeQr(QStringLiteral("T1"))};
     test::await(env.login().start());
     env.clock.clock.advance(1500ms);
-    env.scripted->polls[0].reply->fail(std::make_exception_ptr(ApiException(QStringLiteral("网络超时，请重试"))));
+    test::LogCapture log;
+    env.scripted->polls[0].reply->fail(
+        std::make_exception_ptr(ApiException(QStringLiteral("票据 T1 在 db-7 上找不到"), 502, QStringLiteral("upstream"))));
+    EXPECT_TRUE(log.all().contains(QStringLiteral("ApiException(502, upstream)"))) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(QStringLiteral("db-7"))) << log.all().toStdString();
     EXPECT_EQ(env.state().phase, LoginPhase::ready);
     EXPECT_FALSE(env.state().hint);
     EXPECT_EQ(env.clock.clock.nextDueInMs(), 1500);

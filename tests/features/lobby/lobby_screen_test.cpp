@@ -10,6 +10,7 @@
 #include "features/training/state/training_providers.h"
 #include "features/training/state/playback.h"
 #include "lobby_app.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,13 @@ TEST(LobbyHolders, GuestsAndPlayers) {
     DevServer::shared().addFault({{"path", "/api/train/week"}, {"count", 1}, {"status", 200},
                                   {"body", {{"success", true}, {"data", {{"week", 18}}}}}});
     EXPECT_FALSE(test::await(app.scope->refresh(weekProvider)));
+    // Nor is its failure text the log's: the log gets the kind, status and reason.
+    test::LogCapture log;
+    DevServer::shared().addFault({{"path", "/api/train/week"}, {"count", 1}, {"status", 503},
+                                  {"body", {{"detail", {{"message", "周榜库 db-7 挂了"}, {"reason", "busy"}}}}}});
+    EXPECT_FALSE(test::await(app.scope->refresh(weekProvider)));
+    EXPECT_TRUE(log.all().contains(QStringLiteral("ApiException(503, busy)"))) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(QStringLiteral("db-7"))) << log.all().toStdString();
 }
 
 }  // namespace

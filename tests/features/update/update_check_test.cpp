@@ -5,6 +5,7 @@
 
 #include "core/app_version.h"
 #include "features/update/state/update_controller.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ TEST(UpdateCheck, AMalformedOrMissingManifestFailsAndStoresNothing) {
         {"not json", 200},
         {R"({"detail": "坏了"})", 500},
     };
+    test::LogCapture log;
     for (const auto& [body, status] : replies) {
         for (const bool manual : {false, true}) {
             UpdateScreen s;
@@ -68,6 +70,9 @@ TEST(UpdateCheck, AMalformedOrMissingManifestFailsAndStoresNothing) {
             EXPECT_FALSE(s.platform.prefs.contains(kLastCheck)) << body;
         }
     }
+    // The server's own text is the player's, never the log's.
+    EXPECT_TRUE(log.all().contains(QStringLiteral("ApiException(500, null)"))) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(QStringLiteral("坏了"))) << log.all().toStdString();
 }
 
 TEST(UpdateCheck, ASkippedReleaseReturnsOnlyWhenAskedForOrForced) {

@@ -117,6 +117,10 @@ struct UpdateScreen {
     }
     ~UpdateScreen() {
         clearVtNotices(&window);
+        // A sheet or dialog left open answers its waiter now, while there is an event loop
+        // to resume it on; torn down with the window, it would answer into nothing.
+        if (auto* stack = VtModalStack::find(&window))
+            while (VtModalRoute* top = stack->top()) top->close();
         settle();
         vtSetAnimationsEnabled(true);
     }

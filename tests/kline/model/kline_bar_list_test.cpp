@@ -113,6 +113,34 @@ TEST(KlineBarList, AnythingElseIsLeftToTheBarReader) {
     }
 }
 
+// The room reserved up front comes from counting braces in text the server sent: it is
+// held to what the text could hold and to a ceiling, never to the count alone.
+TEST(KlineBarList, RoomReservedUpFrontIsBoundedByTheText) {
+    const std::string shortest = R"({"i":0,"o":0,"h":0,"l":0,"c":0})";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t atMost;
+    };
+    const Case cases[] = {
+        {"braces only", "[" + std::string(200000, '{'), 6400},  // 200000 / 32, rounded up to 256
+        {"more braces than the ceiling", "[" + std::string(4000000, '{'), std::size_t(1) << 16},
+    };
+    for (const auto& c : cases) {
+        std::vector<KlineBar> bars;
+        EXPECT_EQ(readKlineBarList(c.text, bars), 0u) << c.what;
+        EXPECT_LE(bars.capacity(), c.atMost) << c.what;
+    }
+    // A list of the shortest bars still gets all its room at once.
+    std::string list = "[" + shortest;
+    for (int i = 1; i < 3000; ++i) list += "," + shortest;
+    list += "]";
+    std::vector<KlineBar> bars;
+    ASSERT_EQ(readKlineBarList(list, bars), list.size());
+    EXPECT_EQ(bars.size(), 3000u);
+    EXPECT_EQ(bars.capacity(), 3072u);
+}
+
 TEST(KlineBarList, AMemoryReadsEachListAsAFreshReadWould) {
     const std::string a = R"({"i":0,"o":10.0,"h":10.5,"l":9.8,"c":10.2,"v":1000.0,"d":null,"x":1.0,"g":0,"e":null})";
     const std::string b = R"({"i":1,"o":10.2,"h":10.4,"l":10.1,"c":10.3,"v":900.0,"d":null,"x":null,"g":1,"e":1.5})";

@@ -1,5 +1,6 @@
 #include "features/auth/state/wechat_login_controller.h"
 
+#include "core/error_text.h"
 #include "core/links/links.h"
 #include "core/net/failure_policy.h"
 #include "core/time/clock.h"
@@ -18,18 +19,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLogin, "vt.auth.login")
 
-// The error for the debug console: kind, status and message, never a ticket or a token.
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知");
-    }
-}
+// The error for the debug console: kind, status and reason, never the server's text, a
+// ticket or a token.
+QString describe(const std::exception_ptr& error) { return errorText(error); }
 
 }  // namespace
 

@@ -151,7 +151,7 @@ private:
         if (icon_->glyph() != glyph || iconPx_ != px) {
             auto* next = new VtIcon(glyph, px, role);
             next->setObjectName(icon_->objectName());
-            layout()->replaceWidget(icon_, next);
+            delete layout()->replaceWidget(icon_, next);  // the old slot's item is ours to free
             delete icon_;
             icon_ = next;
             iconPx_ = px;

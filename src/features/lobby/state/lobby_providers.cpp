@@ -1,5 +1,6 @@
 #include "features/lobby/state/lobby_providers.h"
 
+#include "core/error_text.h"
 #include "core/net/api_client.h"
 #include "services/auth_controller.h"
 #include "features/training/data/train_repository.h"
@@ -41,7 +42,7 @@ QCoro::Task<ModePools> loadPools(state::Ref ref) {
         co_return ModePools::fromFacts(data);
     } catch (const std::exception& e) {
         // The cards fall back to each mode's own pool size.
-        qCInfo(lcLobby) << "pool facts unavailable:" << e.what();
+        qCInfo(lcLobby).noquote() << "pool facts unavailable:" << errorText(e);
         co_return ModePools{};
     }
 }
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<TrainWeek>> loadWeek(state::Ref ref) {
     try {
         co_return co_await repo->fetchWeek();
     } catch (const std::exception& e) {
-        qCInfo(lcLobby) << "week unavailable:" << e.what();
+        qCInfo(lcLobby).noquote() << "week unavailable:" << errorText(e);
         co_return std::nullopt;
     }
 }

@@ -17,7 +17,7 @@ QString verdictLabel(const std::optional<QString>& v) {
 // A sign only in front of values that are not negative; a negative one shows its own.
 QString signedPct(double v) { return (v >= 0 ? QStringLiteral("+") : QString()) + fmt::fixed(v, 2) + QLatin1Char('%'); }
 
-QString num(int v) { return QString::number(v); }
+QString num(qint64 v) { return QString::number(v); }
 
 }  // namespace
 
@@ -51,7 +51,8 @@ QString SessionReview::missedHint() const {
 }
 
 QString SessionReview::caughtHint() const {
-    if (inBars + outBars == 0) return {};
+    const qint64 bars = qint64(inBars) + outBars;  // server counts, summed wide
+    if (bars == 0) return {};
     if (hadShort) return QStringLiteral("方向对了才算 —— 做空吃到下跌也是正的");
     if (outBars == 0) {
         if (!avgExposure) return QStringLiteral("全程在场 —— 这一局没有择时可言，成绩看方向和仓位");
@@ -59,7 +60,7 @@ QString SessionReview::caughtHint() const {
         return QStringLiteral("全程在场（平均约 ") + fmt::fixed(*avgExposure, 0) +
                QStringLiteral("% 仓位）—— 这一局没有择时可言，成绩看方向和仓位");
     }
-    return QStringLiteral("整段 ") + num(inBars + outBars) + QStringLiteral(" 根里你在场 ") +
+    return QStringLiteral("整段 ") + num(bars) + QStringLiteral(" 根里你在场 ") +
            fmt::fixed(inShare().value_or(0) * 100, 0) + QLatin1Char('%');
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -261,10 +262,11 @@ SessionReview SessionReview::fromJson(const json::Obj& r) {
     return s;
 }
 
+// The bar counts come from the server: summed wide, and the share held to what a share can be.
 std::optional<double> SessionReview::inShare() const {
-    const int sum = inBars + outBars;
+    const qint64 sum = qint64(inBars) + outBars;
     if (sum == 0) return std::nullopt;
-    return static_cast<double>(inBars) / sum;
+    return std::clamp(static_cast<double>(inBars) / static_cast<double>(sum), 0.0, 1.0);
 }
 
 bool SessionReview::hasCurves() const { return equityCurve.size() >= 2 && holdCurve.size() == equityCurve.size(); }

@@ -147,8 +147,9 @@ std::vector<ExecutionLine> strategyExecutionFor(std::span<const KlineBar> bars, 
     }
 
     if (bars.empty()) return lines;
-    const int endBar = exit ? exit->barIndex : bars.back().index;
-    const int held = endBar - entry->barIndex;
+    // Bar indices come from the server: their distance is taken wide.
+    const qint64 endBar = exit ? exit->barIndex : bars.back().index;
+    const qint64 held = endBar - entry->barIndex;
     const int rule = spec->holdBars;
     ExecutionLine hold{
         QStringLiteral("拿根数"), QStringLiteral("实际 %1 根 · 规则拿满 %2 根").arg(held).arg(rule), {}, {}};
@@ -163,7 +164,7 @@ std::vector<ExecutionLine> strategyExecutionFor(std::span<const KlineBar> bars, 
         hold.verdict = QStringLiteral("拿满了 %1 根").arg(rule);
         hold.ok = true;
     } else if (stop.stop && touched) {
-        hold.verdict = QStringLiteral("第 %1 根触线离场").arg(exit->barIndex - entry->barIndex);
+        hold.verdict = QStringLiteral("第 %1 根触线离场").arg(qint64(exit->barIndex) - entry->barIndex);
         hold.ok = true;
     } else if (spec->takePct && exit->price >= entry->price * (1 + *spec->takePct / 100)) {
         hold.verdict = QStringLiteral("到止盈走了");

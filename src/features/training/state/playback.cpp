@@ -22,7 +22,7 @@ QCoro::Task<> runTick(PlaybackController::Tick tick) {
     try {
         co_await tick();
     } catch (const std::exception& e) {
-        qWarning() << "playback step failed:" << e.what();
+        qWarning().noquote() << "playback step failed:" << errorText(e);
     }
 }
 

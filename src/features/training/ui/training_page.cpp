@@ -82,9 +82,12 @@ TrainingPage::TrainingPage(TrainingPageArgs args, state::Scope* scope, QWidget* 
 
 TrainingPage::~TrainingPage() {
     *alive_ = false;
-    // Playback stops after the current work, once the page is really gone.
-    if (state::Scope* scope = scope_) {
-        QTimer::singleShot(0, qApp, [scope] { scope->notifier(playbackProvider).stop(); });
+    // Playback stops after the current work, once the page is really gone, unless the
+    // scope went first.
+    if (scope_) {
+        QTimer::singleShot(0, qApp, [scope = scope_->weak()] {
+            if (state::Scope* s = scope.get()) s->notifier(playbackProvider).stop();
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/update/state/update_controller.h"
 
 #include "core/app_version.h"
+#include "core/error_text.h"
 #include "core/platform/platform_adapter.h"
 #include "services/storage_providers.h"
 #include "core/time/clock.h"
@@ -80,7 +81,7 @@ QCoro::Task<UpdateState> UpdateController::check(bool manual) {
         const auto repository = ref.read(releaseRepositoryProvider);
         release = co_await repository->release();
     } catch (const std::exception& e) {
-        qCWarning(lcUpdate) << "读取发布清单失败:" << e.what();
+        qCWarning(lcUpdate).noquote() << "读取发布清单失败:" << errorText(e);
         if (!ref.alive()) co_return UpdateIdle{manual, true};
         setState(UpdateIdle{manual, true});
         co_return state();

@@ -130,7 +130,7 @@ void DesktopUpdateDialog::rebuild() {
     body->setMinimumWidth(kWidth - 48);
     auto* frame = new DialogFrame(title, body, std::move(actions), kWidth);
     if (frame_) {
-        layout_->replaceWidget(frame_, frame);
+        delete layout_->replaceWidget(frame_, frame);  // the old slot's item is ours to free
         // Possibly inside one of its own buttons' clicks: out of the tree now, gone later.
         frame_->hide();
         frame_->setParent(nullptr);

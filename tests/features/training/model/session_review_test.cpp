@@ -224,6 +224,31 @@ TEST(ReviewHints, Caught) {
     EXPECT_EQ(r.caughtHint(), "方向对了才算 —— 做空吃到下跌也是正的");
 }
 
+// Counts and indices are the server's: sums and distances of extreme ones neither wrap
+// nor trap, and a share stays a share.
+TEST(ReviewHints, ExtremeServerCountsAreSummedWide) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int in, out;
+        std::optional<double> share;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {kMax, kMax, 0.5, "整段 4294967294 根里你在场 50%"},
+        {kMax, 1, kMax / (kMax + 1.0), "整段 2147483648 根里你在场 100%"},
+        {-5, 10, 0.0, "整段 5 根里你在场 0%"},
+        {kMin, kMin, 0.5, "整段 -4294967296 根里你在场 50%"},
+    };
+    for (const auto& c : cases) {
+        SessionReview r;
+        r.inBars = c.in;
+        r.outBars = c.out;
+        EXPECT_EQ(r.inShare(), c.share) << c.in << " " << c.out;
+        EXPECT_EQ(r.caughtHint(), QString::fromUtf8(c.hint)) << c.in << " " << c.out;
+    }
+}
+
 TEST(ReviewHints, GapTitleAndNote) {
     const auto withGaps = [](std::vector<double> impacts) {
         SessionReview r;

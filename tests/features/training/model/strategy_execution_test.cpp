@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vt {
 namespace {
 
@@ -166,6 +168,27 @@ TEST(StrategyExecution, OnlyLongStrategiesWithABuyAreJudged) {
     EXPECT_EQ(lines[0].title, QStringLiteral("规则止损"));
     // No bars: the hold line is left out.
     EXPECT_EQ(strategyExecutionFor({}, std::vector{fill(1, "buy", 11)}, spec(kDonchian), w).size(), 1u);
+}
+
+// Bar indices are the server's: the hold count of a game whose indices lie far apart is
+// taken wide instead of wrapping.
+TEST(StrategyExecution, FarApartBarIndicesDoNotWrap) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const std::vector<KlineBar> bars{bar(kMin, 9.8, 10.5, 10), bar(kMax, 9.8, 10.5, 10)};
+    const auto held = strategyExecutionFor(bars, std::vector{fill(kMin, "buy", 10)},
+                                           spec(R"({"exit": {"kind": "rule", "rule": "hold", "params": {"hold_bars": 5}}})"),
+                                           warmup20());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].detail, QStringLiteral("实际 4294967295 根 · 规则拿满 5 根"));
+    EXPECT_EQ(held[0].ok, true);
+
+    const auto early = strategyExecutionFor(bars, std::vector{fill(kMax, "buy", 10), fill(kMin, "sell", 10)},
+                                            spec(R"({"exit": {"kind": "rule", "rule": "hold", "params": {"hold_bars": 5}}})"),
+                                            warmup20());
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_EQ(early[0].detail, QStringLiteral("实际 -4294967295 根 · 规则拿满 5 根"));
+    EXPECT_EQ(early[0].ok, false);
 }
 
 TEST(StrategyExecution, FromTheSessionAndTheBook) {

@@ -1,6 +1,8 @@
+#include "core/net/failure_policy.h"
 #include "core/platform/host_abi.h"
 #include "features/training/prefs_scope.h"
 #include "features/training/state/playback.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,12 @@ QCoro::Task<> countTick(Counter* counter) {
 QCoro::Task<> slowTick(Counter* counter) {
     ++counter->calls;
     co_await appClock().sleep(60s);
+}
+
+QCoro::Task<> failingTick(Counter* counter) {
+    ++counter->calls;
+    throw ApiException(QStringLiteral("服务器内部：db-7 挂了"), 500, QStringLiteral("db_down"));
+    co_return;
 }
 
 PlaybackController::Tick counting(Counter& c) {
@@ -107,6 +115,22 @@ TEST(Playback, TicksDoNotWaitForEachOther) {
     time.clock.advance(1500ms);
     EXPECT_EQ(c.calls, 3);
     s.scope.notifier(playbackProvider).stop();
+    time.clock.advance(60s);  // the slow steps end, and nothing is left waiting
+    EXPECT_EQ(c.calls, 3);
+}
+
+// The server's text is the player's, on screen; the log gets the kind, status and reason.
+TEST(Playback, AFailedStepIsLoggedWithoutTheServersText) {
+    test::ScopedManualClock time;
+    PrefsScope s;
+    Counter c;
+    test::LogCapture log;
+    s.scope.notifier(playbackProvider).start([&c] { return failingTick(&c); });
+    time.clock.advance(1000ms);
+    s.scope.notifier(playbackProvider).stop();
+    EXPECT_EQ(c.calls, 2);
+    EXPECT_TRUE(log.all().contains(QStringLiteral("ApiException(500, db_down)"))) << log.all().toStdString();
+    EXPECT_FALSE(log.all().contains(QStringLiteral("db-7"))) << log.all().toStdString();
 }
 
 TEST(Playback, SpeedChangeWhilePlayingRestartsTheTimerAndIsStored) {

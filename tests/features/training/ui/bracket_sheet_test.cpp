@@ -71,6 +71,8 @@ struct BracketEnv {
     // Waits until the sheet has closed and the ledger shows the game as it is now.
     void closed() {
         ASSERT_TRUE(test::spinUntil([&] { return sheet() == nullptr && !controller.state().busy; }));
+        // The ledger hears that its sheet is done from the event loop, a turn later.
+        test::drainEvents();
         refresh();
     }
     Json server() { return env.serverGame(id); }

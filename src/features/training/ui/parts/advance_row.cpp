@@ -51,10 +51,11 @@ QCoro::Task<> runNewGame(state::Scope* scope, QString mode) {
     co_await scope->notifier(sessionControllerProvider).newGame(mode);
 }
 
-QCoro::Task<> settleAfterAsking(QPointer<AdvanceRow> row, state::Scope* scope, int barsLeft, bool* confirming) {
+QCoro::Task<> settleAfterAsking(QPointer<AdvanceRow> row, state::WeakScope scope, int barsLeft, bool* confirming) {
     const bool yes = co_await confirmSettleEarly(row, barsLeft);
     if (row) *confirming = false;
-    if (yes) co_await runFinish(scope);
+    state::Scope* s = scope.get();
+    if (yes && s) co_await runFinish(s);
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ void AdvanceRow::setView(const SessionView& v, bool busy) {
 void AdvanceRow::settleEarly() {
     if (confirming_) return;
     confirming_ = true;
-    settleAfterAsking(this, &scope_, barsLeft_, &confirming_);
+    settleAfterAsking(this, scope_.weak(), barsLeft_, &confirming_);
 }
 
 }  // namespace vt

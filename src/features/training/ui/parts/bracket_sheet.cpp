@@ -27,12 +27,17 @@ QValidator::State BracketPriceFilter::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-QCoro::Task<std::optional<QString>> applyBracket(state::Scope* scope, BracketChoice choice) {
-    auto& controller = scope->notifier(sessionControllerProvider);
+QCoro::Task<std::optional<QString>> applyBracket(state::WeakScope scope, BracketChoice choice) {
+    state::Scope* s = scope.get();
+    if (!s) co_return std::nullopt;
+    auto& controller = s->notifier(sessionControllerProvider);
     // Another action in flight would make the controller drop this one unseen.
     if (controller.state().busy) co_return QString::fromUtf8(SessionController::kGenericError);
     co_await controller.setBracket(choice.stopLoss, choice.takeProfit);
-    const SessionUiState& after = controller.state();
+    // The scope, and the controller with it, may have ended during the wait.
+    s = scope.get();
+    if (!s) co_return std::nullopt;
+    const SessionUiState& after = s->notifier(sessionControllerProvider).state();
     if (after.ruleHint) co_return *after.ruleHint;
     if (after.error) co_return *after.error;
     co_return std::nullopt;

@@ -15,6 +15,7 @@ namespace vt {
 
 namespace state {
 class Scope;
+class WeakScope;
 }
 
 // Lets only digits and points into a price field; anything else typed or pasted is dropped.
@@ -29,7 +30,7 @@ public:
 using BracketApply = std::function<QCoro::Task<std::optional<QString>>(BracketChoice)>;
 
 // The game controller sends the brackets: a refusal is what the controller was told.
-QCoro::Task<std::optional<QString>> applyBracket(state::Scope* scope, BracketChoice choice);
+QCoro::Task<std::optional<QString>> applyBracket(state::WeakScope scope, BracketChoice choice);
 
 // Opens the sheet for the game as it stands and completes with the brackets it set, or
 // none when it was cancelled or dismissed. With `apply`, "确定" and "撤单" send through it

@@ -121,7 +121,7 @@ QCoro::Task<> sendBracket(state::Scope* scope, std::optional<double> stopLoss, s
     co_await scope->notifier(sessionControllerProvider).setBracket(stopLoss, takeProfit);
 }
 
-QCoro::Task<> editAndApply(QPointer<LedgerTier> tier, state::Scope* scope, SessionView view, bool* editing) {
+QCoro::Task<> editAndApply(QPointer<LedgerTier> tier, state::WeakScope scope, SessionView view, bool* editing) {
     // Named before it is awaited: a temporary argument of an awaited call may be destroyed twice.
     BracketApply apply = [scope](BracketChoice c) { return applyBracket(scope, c); };
     co_await showBracketSheet(tier, std::move(view), std::move(apply));
@@ -509,7 +509,7 @@ void LedgerTier::editBrackets() {
     editing_ = true;
     // The sheet judges prices against the price it opened with: the game holds still.
     scope_.notifier(playbackProvider).stop();
-    editAndApply(this, &scope_, *st.view, &editing_);
+    editAndApply(this, scope_.weak(), *st.view, &editing_);
 }
 
 void LedgerTier::adoptSuggestion() {

@@ -28,9 +28,10 @@ QCoro::Task<> sendOrder(state::Scope* scope, QString side, std::optional<double>
     const ReasonPick pick = scope->read(reasonPickProvider);
     const bool opens = side == QLatin1String("buy") || side == QLatin1String("short");
     const std::optional<QString> reason = opens ? pick.openId : pick.closeId;
+    const state::WeakScope weak = scope->weak();
     co_await scope->notifier(sessionControllerProvider).order(pct, side, qty, reason);
     // A reason goes with one order only, whether it went through or not.
-    scope->notifier(reasonPickProvider).clear();
+    if (state::Scope* s = weak.get()) s->notifier(reasonPickProvider).clear();
 }
 
 void sendClose(state::Scope* scope, const SessionView& view, double fraction) {
