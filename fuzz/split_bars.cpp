@@ -3,6 +3,7 @@
 // kind. The input is one reply, or two separated by a NUL byte: the second is read
 // through the memory of the first, as the next reply of a game is.
 
+#include "core/json/depth.h"
 #include "core/json/split_parse.h"
 #include "features/training/model/session_view.h"
 #include "harness.h"
@@ -22,13 +23,26 @@ struct Invalid {
 struct Refused {
     bool operator==(const Refused&) const = default;
 };
-using Outcome = std::variant<Invalid, Refused, SessionView>;
+struct TooDeep {
+    bool operator==(const TooDeep&) const = default;
+};
+using Outcome = std::variant<Invalid, Refused, TooDeep, SessionView>;
 
-// As the API client and the repository read a game reply: the envelope's "data", or an
-// empty object when it is not one.
+// As the API client and the repository read a game reply: a text nested too deep is
+// refused before it is parsed, then the envelope's "data", or an empty object when it is
+// not one.
 Outcome readGame(std::string_view bytes, KlineBarLists* lists) {
-    const json::Json doc = lists ? json::parseTaking(bytes, *lists, "data", json::OnInvalid::discard)
-                                 : json::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    json::Json doc;
+    if (lists) {
+        try {
+            doc = json::parseTaking(bytes, *lists, "data", json::OnInvalid::discard);
+        } catch (const FormatError&) {
+            return TooDeep{};
+        }
+    } else {
+        if (!json::nestsWithin(bytes)) return TooDeep{};
+        doc = json::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    }
     if (doc.is_discarded()) return Invalid{};
     const json::Json none = json::Json::object();
     const json::Json* data = &none;
