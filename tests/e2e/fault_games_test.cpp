@@ -5,9 +5,11 @@
 // screen never acts on a game it knows to be behind, and at the end the game on the
 // server and on screen agree.
 //
-// VT_FAULT_SEEDS=N runs N seeds instead of the usual few.
+// VT_FAULT_SEEDS=N runs N seeds instead of the usual few; VT_FAULT_FIRST_SEED=K starts
+// them at K (to play one seed again).
 
 #include "core/net/api_client.h"
+#include "features/auth/state/wechat_login_controller.h"
 #include "features/training/model/session_view.h"
 #include "services/auth_controller.h"
 
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <random>
@@ -78,7 +81,9 @@ QString shownFailureText(App& app) {
     if (QWidget* notice = currentVtNotice(&app.window))
         if (auto* text = notice->findChild<VtText*>(QStringLiteral("vt-notice-text"))) return text->text();
     for (const char* key : {"training-error-text", "session-not-found-title"})
-        if (auto* text = app.window.findChild<VtText*>(QString::fromLatin1(key)); text && text->isVisible()) return text->text();
+        // A page the router still holds may keep a hidden one of its own.
+        for (auto* text : app.window.findChildren<VtText*>(QString::fromLatin1(key)))
+            if (text->isVisible()) return text->text();
     return {};
 }
 
@@ -144,8 +149,10 @@ private:
     }
     void signIn() {
         const auto tokens = server().issueToken(kUser);
-        test::await(app_.scope->notifier(authControllerProvider)
-                        .signIn(QString::fromStdString(tokens.token), std::nullopt, QString::fromStdString(tokens.refreshToken)));
+        // As the login page does: a game started as a guest while signed out moves to the account.
+        test::await(app_.scope->notifier(guestGamesAdoptionProvider)
+                        .signInAndAdopt(QString::fromStdString(tokens.token), std::nullopt,
+                                        QString::fromStdString(tokens.refreshToken)));
     }
 
     // Runs the app until nothing is in flight. A reply the server holds back ends with the
@@ -260,7 +267,8 @@ TEST(FaultGames, WholeGamesSurviveFaultsAtRandom) {
     int actions = 0;
     std::map<std::string, int> byKind;
     const int seeds = seedCount();
-    for (int seed = 1; seed <= seeds; ++seed) {
+    const int first = std::max(1, qEnvironmentVariableIntValue("VT_FAULT_FIRST_SEED"));
+    for (int seed = first; seed < first + seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         FaultGame game(seed, clock.clock);
         game.play();
