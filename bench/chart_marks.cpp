@@ -73,7 +73,7 @@ struct MarkedChart {
         c.buildChart(VtPalette::light());
         c.onChartBuilt();
         c.applyTheme(VtPalette::light());
-        c.chart->setSize(QSizeF(kSize));
+        c.chart()->setSize(QSizeF(kSize));
         c.setPositionMarks(position(bars));
         c.setStrategyMarks({{bars.back().close * 1.03, QStringLiteral("突破位")}});
         // Five drawings: three lines, a trend line and a retracement.
@@ -83,10 +83,10 @@ struct MarkedChart {
     }
     // Like the chart view: the body is painted again after the chart asked for it.
     void paint(QImage& img) {
-        if (c.chart->revision() != painted) layers.invalidateBody();
-        painted = c.chart->revision();
+        if (c.chart()->revision() != painted) layers.invalidateBody();
+        painted = c.chart()->revision();
         QPainter p(&img);
-        layers.paint(p, *c.chart, QRegion(QRect(QPoint(), kSize)), 1, {}, {}, {});
+        layers.paint(p, *c.chart(), QRegion(QRect(QPoint(), kSize)), 1, {}, {}, {});
     }
 };
 
@@ -105,7 +105,7 @@ BENCHMARK(BM_FrameWithPosition)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillise
 void BM_EqualMarksAgain(benchmark::State& st) {
     MarkedChart m(4000);
     const VtPositionMarks same = position(m.bars);
-    const std::vector<VtStrategyMark> levels = m.c.strategyMarks;
+    const std::vector<VtStrategyMark> levels = m.c.settings().strategyMarks;
     for (auto _ : st) {
         m.c.setPositionMarks(same);
         m.c.setStrategyMarks(levels);
@@ -135,8 +135,8 @@ void BM_ReadoutsOfOneRow(benchmark::State& st) {
         m.c.setHoverRow(3000 + (row++ % 500));
         benchmark::DoNotOptimize(m.c.readout());
         benchmark::DoNotOptimize(m.c.legendEntries(pal));
-        benchmark::DoNotOptimize(m.c.paneReadoutRows(QStringLiteral("p-macd"), pal));
-        benchmark::DoNotOptimize(m.c.paneReadoutRows(QStringLiteral("p-vol"), pal));
+        benchmark::DoNotOptimize(m.c.paneReadoutRows(vtPaneId(VtPane::macd), pal));
+        benchmark::DoNotOptimize(m.c.paneReadoutRows(vtPaneId(VtPane::volume), pal));
     }
 }
 BENCHMARK(BM_ReadoutsOfOneRow)->Unit(benchmark::kMicrosecond);

@@ -71,17 +71,17 @@ struct Bench {
         c.onChartBuilt();
         c.applyTheme(VtPalette::light());
         c.setViewHeight(kSize.height());
-        c.chart->setSize(QSizeF(kSize));
+        c.chart()->setSize(QSizeF(kSize));
         show250();
     }
     void show250() {
         const int n = c.revealedRows();
-        c.chart->pointViewport().setAutoScaling(false);
-        c.chart->pointViewport().setRange({n - 250.5 + 8, n - 0.5 + 8});
+        c.chart()->pointViewport().setAutoScaling(false);
+        c.chart()->pointViewport().setRange({n - 250.5 + 8, n - 0.5 + 8});
     }
     void frame() {
         QPainter p(&img);
-        layers.paint(p, *c.chart, QRegion(QRect(QPoint(), kSize)), 1, {}, {}, {});
+        layers.paint(p, *c.chart(), QRegion(QRect(QPoint(), kSize)), 1, {}, {}, {});
     }
 };
 
@@ -120,8 +120,8 @@ void BM_HoverMove(benchmark::State& st) {
     view.show();
     QCoreApplication::processEvents();
     const int n = c.revealedRows();
-    c.chart->pointViewport().setAutoScaling(false);
-    c.chart->pointViewport().setRange({n - 250.5 + 8, n - 0.5 + 8});
+    c.chart()->pointViewport().setAutoScaling(false);
+    c.chart()->pointViewport().setRange({n - 250.5 + 8, n - 0.5 + 8});
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     auto* readout = view.findChild<VtCursorReadout*>();
@@ -131,7 +131,7 @@ void BM_HoverMove(benchmark::State& st) {
     }
     ChartWidget& target = *view.chartView();
     PaintCount chartPaints(&target), readoutPaints(readout);
-    const QRectF area = c.chart->pane(QStringLiteral("p-price"))->graphArea;
+    const QRectF area = c.chart()->pane(vtPaneId(VtPane::price))->graphArea;
     int i = 0;
     for (auto _ : st) {
         // The pointer sweeps the price pane a few pixels at a time, crossing a row
@@ -200,10 +200,10 @@ void BM_ColdStart50kChartOnly(benchmark::State& st) {
         c->onChartBuilt();
         c->applyTheme(VtPalette::light());
         c->setViewHeight(kSize.height());
-        c->chart->setSize(QSizeF(kSize));
+        c->chart()->setSize(QSizeF(kSize));
         ChartLayers layers;
         QPainter p(&target());
-        layers.paint(p, *c->chart, QRegion(QRect(QPoint(), kSize)), 1, {}, {}, {});
+        layers.paint(p, *c->chart(), QRegion(QRect(QPoint(), kSize)), 1, {}, {}, {});
         p.end();
         st.PauseTiming();
         c.reset();

@@ -1,5 +1,5 @@
 #pragma once
-// Hashing and encodings the token code needs; kept local so the server links nothing else.
+// Hashing and encodings the token code needs, over OpenSSL.
 
 #include <array>
 #include <cstdint>

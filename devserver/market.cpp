@@ -3,6 +3,7 @@
 #include "rng.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -11,29 +12,22 @@ namespace vtdev {
 
 namespace {
 
+namespace chr = std::chrono;
+
 // Days since 1970-01-01 of a civil date, and back.
 long daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    return chr::sys_days{chr::year{y} / chr::month(unsigned(m)) / chr::day(unsigned(d))}.time_since_epoch().count();
 }
 
 void civilFromDays(long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2));
+    const chr::year_month_day ymd{chr::sys_days{chr::days{z}}};
+    y = int(ymd.year());
+    m = int(unsigned(ymd.month()));
+    d = int(unsigned(ymd.day()));
 }
 
-int weekday(long n) { return int(((n % 7) + 10) % 7); }  // 0 Monday .. 6 Sunday; day 0 was a Thursday
+// 0 Monday .. 6 Sunday
+int weekday(long n) { return int(chr::weekday{chr::sys_days{chr::days{n}}}.iso_encoding()) - 1; }
 
 // First day of the Spring Festival holiday per year; later years fall back to early February.
 long springFestival(int y) {

@@ -65,7 +65,13 @@ inline constexpr char32_t android = 0xE859;
 inline constexpr char32_t phoneIphone = 0xE325;
 inline constexpr char32_t language = 0xE894;
 inline constexpr char32_t contentCopy = 0xE14D;
+inline constexpr char32_t radioButtonUnchecked = 0xE836;
+inline constexpr char32_t lightbulbOutline = 0xE90F;
+inline constexpr char32_t errorOutline = 0xE001;
+inline constexpr char32_t gavel = 0xE90E;
 inline constexpr char32_t infoOutline = 0xE88F;
+inline constexpr char32_t search = 0xE8B6;
+inline constexpr char32_t highlightOff = 0xE888;
 
 }  // namespace vt::icons
 

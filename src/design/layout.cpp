@@ -123,6 +123,14 @@ VtPageFrame::VtPageFrame(QWidget* child, double maxWidth, Qt::Alignment alignmen
     l->addWidget(child);
 }
 
+void VtFrameLayout::setMaxWidth(double maxWidth) {
+    if (maxWidth == maxWidth_) return;
+    maxWidth_ = maxWidth;
+    invalidate();
+}
+
+void VtPageFrame::setMaxWidth(double maxWidth) { static_cast<VtFrameLayout*>(layout())->setMaxWidth(maxWidth); }
+
 void vtClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();

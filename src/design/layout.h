@@ -49,6 +49,7 @@ public:
     int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
     void setGeometry(const QRect& rect) override;
+    void setMaxWidth(double maxWidth);
 
 private:
     QMargins padding() const;
@@ -64,6 +65,7 @@ public:
     VtPageFrame(QWidget* child, double maxWidth, Qt::Alignment alignment,
                 std::optional<QMargins> padding = std::nullopt, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
+    void setMaxWidth(double maxWidth);
 
 private:
     QWidget* child_;

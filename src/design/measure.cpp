@@ -6,8 +6,8 @@ namespace vt {
 
 double vtLinesHeight(const QWidget* context, const VtTextStyle& style, int lines) {
     if (lines <= 0) return 0;
-    const QFontMetricsF fm(style.font(vtTextScale(context)));
-    return fm.lineSpacing() * lines;
+    const double scale = vtTextScale(context);
+    return style.lineHeight(style.font(scale), scale) * lines;
 }
 
 double vtWidestText(const QWidget* context, const QStringList& texts, const VtTextStyle& style) {

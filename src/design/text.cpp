@@ -71,12 +71,20 @@ void VtText::setWordWrap(bool wrap) {
     update();
 }
 
+void VtText::setScaleDown(bool scaleDown) {
+    scaleDown_ = scaleDown;
+    forgetLayout();
+    update();
+}
+
 void VtText::setAlignment(Qt::Alignment a) {
     align_ = a;
     update();
 }
 
 QFont VtText::currentFont() const { return style_.font(vtTextScale(this)); }
+
+double VtText::lineHeight(const QFont& f) const { return style_.lineHeight(f, vtTextScale(this)); }
 
 void VtText::forgetLayout() const { kept_ = Kept{}; }
 
@@ -98,31 +106,74 @@ void VtText::restyle() {
 
 VtText::Laid VtText::layoutText(double width) const {
     const QFont f = keptFont();
-    if (kept_.laid && kept_.width == width) return *kept_.laid;
-    kept_.width = width;
-    kept_.laid = vtLayText(text_, f, width, wrap_, maxLines_);
-    return *kept_.laid;
+    for (const auto& [w, laid] : kept_.laid)
+        if (w == width) return laid;
+    // One line drawn smaller when it does not fit is never cut.
+    const int maxLines = maxLines_;
+    Laid out = vtLayText(text_, f, scaleDown_ && !wrap_ ? 0 : width, wrap_, maxLines, lineHeight(f), &kept_.shaping);
+    if (kept_.laid.size() >= 4) kept_.laid.erase(kept_.laid.begin());
+    kept_.laid.emplace_back(width, out);
+    return out;
 }
 
-VtLaidText vtLayText(const QString& text, const QFont& f, double width, bool wrap, int maxLines) {
+void VtTextShaping::use(const QString& text, const QFont& font) {
+    if (text == text_ && font == font_ && !natural_.empty()) return;
+    text_ = text;
+    font_ = font;
+    paragraphs_ = text.split(QLatin1Char('\n'));
+    natural_.clear();
+    shaped_.clear();
+    const QFontMetricsF fm(font);
+    for (const QString& para : paragraphs_) natural_.push_back(fm.horizontalAdvance(para));
+}
+
+QTextLayout& VtTextShaping::shaped(int paragraph) {
+    if (shaped_.empty()) {
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (const QString& para : paragraphs_) {
+            auto tl = std::make_shared<QTextLayout>(para, font_);
+            tl->setTextOption(opt);
+            shaped_.push_back(std::move(tl));
+        }
+    }
+    return *shaped_[static_cast<std::size_t>(paragraph)];
+}
+
+VtLaidText vtLayText(const QString& text, const QFont& f, double width, bool wrap, int maxLines, double lineHeight,
+                     VtTextShaping* shaping) {
     VtLaidText out;
     const QFontMetricsF fm(f);
     // Each drawn line with the text that starts there (to the end), for the ellipsis.
     QStringList rest;
+    const bool ellipsis = maxLines > 0;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    if (shaping) shaping->use(text, f);
     for (int pi = 0; pi < paragraphs.size(); ++pi) {
         const QString& para = paragraphs[pi];
-        const QString after = QStringList(paragraphs.mid(pi + 1)).join(QLatin1Char(' '));
-        auto tail = [&](int from) { return after.isEmpty() ? para.mid(from) : para.mid(from) + QLatin1Char(' ') + after; };
-        if (!wrap || width <= 0) {
+        auto tail = [&](int from) {
+            if (!ellipsis) return QString();
+            const QString after = QStringList(paragraphs.mid(pi + 1)).join(QLatin1Char(' '));
+            return after.isEmpty() ? para.mid(from) : para.mid(from) + QLatin1Char(' ') + after;
+        };
+        // Widths at which a paragraph fits on one line need no breaking (and no shaping).
+        if (!wrap || width <= 0 || (shaping && shaping->naturalWidth(pi) <= width)) {
             out.lines << para;
             rest << tail(0);
             continue;
         }
-        QTextLayout tl(para, f);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl.setTextOption(opt);
+        QTextLayout own;
+        QTextLayout* layout = &own;
+        if (shaping) {
+            layout = &shaping->shaped(pi);
+        } else {
+            own.setText(para);
+            own.setFont(f);
+            QTextOption opt;
+            opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            own.setTextOption(opt);
+        }
+        QTextLayout& tl = *layout;
         tl.beginLayout();
         bool any = false;
         for (;;) {
@@ -153,13 +204,14 @@ VtLaidText vtLayText(const QString& text, const QFont& f, double width, bool wra
             out.elided = true;
         }
     }
-    out.height = std::ceil(fm.lineSpacing() * out.lines.size());
+    out.height = std::ceil((lineHeight > 0 ? lineHeight : fm.lineSpacing()) * out.lines.size());
     return out;
 }
 
-void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h) {
+void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h,
+                    double lineHeight) {
     p.setFont(font);
-    const double lineH = QFontMetricsF(font).lineSpacing();
+    const double lineH = lineHeight > 0 ? lineHeight : QFontMetricsF(font).lineSpacing();
     double y = box.top();
     if (!(h & Qt::AlignHorizontal_Mask)) h = Qt::AlignLeft;
     for (const QString& line : laid.lines) {
@@ -199,10 +251,11 @@ const VtLaidText& VtTextBlock::laid(double width) const {
     if (width_ != width) {
         width_ = width;
         // A single line that fits needs no layout.
+        const double lineH = style_.lineHeight(f, scale_);
         if (!text_.contains(QLatin1Char('\n')) && naturalWidth() - 1 <= width) {
-            laid_ = VtLaidText{{text_}, std::ceil(QFontMetricsF(f).lineSpacing()), false};
+            laid_ = VtLaidText{{text_}, std::ceil(lineH), false};
         } else {
-            laid_ = vtLayText(text_, f, width, wrap_, maxLines_);
+            laid_ = vtLayText(text_, f, width, wrap_, maxLines_, lineH);
         }
     }
     return laid_;
@@ -215,7 +268,7 @@ void VtTextBlock::paint(QPainter& p, const QPointF& topLeft, double width, const
     if (text_.isEmpty()) return;
     const VtLaidText& l = laid(width);
     p.setPen(style_.resolve(palette));
-    vtDrawLaidText(p, QRectF(topLeft, QSizeF(width, l.height)), l, font_, h);
+    vtDrawLaidText(p, QRectF(topLeft, QSizeF(width, l.height)), l, font_, h, style_.lineHeight(font_, scale_));
 }
 
 bool VtText::isElided(int width) const { return layoutText(width).elided; }
@@ -228,15 +281,16 @@ QSize VtText::sizeHint() const {
     for (const QString& line : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
     int lines = static_cast<int>(text_.count(QLatin1Char('\n'))) + 1;
     if (maxLines_ > 0) lines = std::min(lines, maxLines_);
-    kept_.hint = QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(fm.lineSpacing() * lines)));
+    kept_.hint = QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(lineHeight(f) * lines)));
     return *kept_.hint;
 }
 
 QSize VtText::minimumSizeHint() const {
-    const QFontMetricsF fm(currentFont());
-    if (!wrap_) return QSize(0, static_cast<int>(std::ceil(fm.lineSpacing())));
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("一一")))),
-                 static_cast<int>(std::ceil(fm.lineSpacing())));
+    const QFont f = currentFont();
+    const QFontMetricsF fm(f);
+    const int lineH = static_cast<int>(std::ceil(lineHeight(f)));
+    if (!wrap_) return QSize(0, lineH);
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("一一")))), lineH);
 }
 
 QString vtPlainToolTip(const QString& text) {
@@ -255,7 +309,23 @@ void VtText::paintEvent(QPaintEvent*) {
     double y = 0;
     if (align_ & Qt::AlignVCenter) y = (height() - laid.height) / 2;
     else if (align_ & Qt::AlignBottom) y = height() - laid.height;
-    vtDrawLaidText(p, QRectF(0, y, width(), laid.height), laid, f, align_ & Qt::AlignHorizontal_Mask);
+    double boxW = width();
+    if (scaleDown_ && !wrap_) {
+        // Shrunk about the line's start so every glyph stays inside the view.
+        const QFontMetricsF fm(f);
+        double widest = 0;
+        for (const QString& line : laid.lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        if (widest > width() && widest > 0) {
+            const double k = width() / widest;
+            const Qt::Alignment h = align_ & Qt::AlignHorizontal_Mask;
+            const double x = h & Qt::AlignRight ? width() * (1 - k) : h & Qt::AlignHCenter ? width() * (1 - k) / 2 : 0;
+            p.translate(x, y + laid.height * (1 - k) / 2);
+            p.scale(k, k);
+            y = 0;
+            boxW = widest;
+        }
+    }
+    vtDrawLaidText(p, QRectF(0, y, boxW, laid.height), laid, f, align_ & Qt::AlignHorizontal_Mask, lineHeight(f));
 }
 
 }  // namespace vt

@@ -6,9 +6,13 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
+class QTextLayout;
 
 namespace vt {
 
@@ -19,9 +23,31 @@ struct VtLaidText {
     double height = 0;
     bool elided = false;
 };
-VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines);
+
+// What one text keeps between layouts at different widths: its paragraphs shaped once,
+// and their widths on one line (at that width or more a paragraph needs no breaking).
+class VtTextShaping {
+public:
+    // For this text and font; anything kept for another is dropped.
+    void use(const QString& text, const QFont& font);
+    double naturalWidth(int paragraph) const { return natural_[static_cast<std::size_t>(paragraph)]; }
+    QTextLayout& shaped(int paragraph);
+
+private:
+    QString text_;
+    QFont font_;
+    QStringList paragraphs_;
+    std::vector<double> natural_;
+    std::vector<std::shared_ptr<QTextLayout>> shaped_;
+};
+
+// `lineHeight`: the height of one line; 0 or less: the font's own line spacing.
+// `shaping`: kept by the caller across calls for the same text, or none.
+VtLaidText vtLayText(const QString& text, const QFont& font, double width, bool wrap, int maxLines,
+                     double lineHeight = 0, VtTextShaping* shaping = nullptr);
 // Draws laid lines down from the top of `box`, each aligned in its width by `h`.
-void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h);
+void vtDrawLaidText(QPainter& p, const QRectF& box, const VtLaidText& laid, const QFont& font, Qt::Alignment h,
+                    double lineHeight = 0);
 
 // A text that its owner paints (no widget of its own), laid out like VtText, in the
 // current text scale; the last layout is kept while the width and font stay.
@@ -68,6 +94,9 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     void setWordWrap(bool wrap);
+    // On one line (no wrapping): a text wider than the view is drawn smaller to fit
+    // instead of being cut.
+    void setScaleDown(bool scaleDown);
     void setAlignment(Qt::Alignment a);
     // The text is cut to the lines that are drawn (as far as the layout goes).
     bool isElided(int width) const;
@@ -84,6 +113,7 @@ private:
     using Laid = VtLaidText;
     Laid layoutText(double width) const;
     QFont currentFont() const;
+    double lineHeight(const QFont& f) const;
     void restyle();
     void forgetLayout() const;
     // The current font; what was kept for another font is dropped.
@@ -93,9 +123,11 @@ private:
     // a layout pass asks for them again and again.
     struct Kept {
         QFont font;
-        double width = -1;
-        std::optional<Laid> laid;
+        // A layout pass asks at a few widths in turn (hints, the space given, with and
+        // without a scroll bar): the last few layouts are kept, oldest first.
+        std::vector<std::pair<double, Laid>> laid;
         std::optional<QSize> hint;
+        VtTextShaping shaping;
     };
     mutable Kept kept_;
 
@@ -103,6 +135,7 @@ private:
     VtTextStyle style_;
     int maxLines_ = 0;
     bool wrap_ = true;
+    bool scaleDown_ = false;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
 };
 

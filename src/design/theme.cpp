@@ -1,12 +1,15 @@
 #include "design/theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -20,19 +23,41 @@ const QStringList& vtFontFamilies() {
 }
 
 QFont VtTextStyle::font(double scale) const {
+    const int px = std::max(1, static_cast<int>(std::lround(size * scale)));
+    const int w = std::clamp(weight, 100, 900);
+    const double spacing = letterSpacing * scale;
+    // Fonts are handed out from a small table: copies share one font, so the font engine
+    // is looked up once per kind of text instead of once per text.
+    struct Key {
+        int px, weight;
+        double spacing;
+        bool tabular;
+        std::optional<QString> family;
+        bool operator==(const Key&) const = default;
+    };
+    static std::vector<std::pair<Key, QFont>> made;
+    const Key key{px, w, spacing, tabular, family};
+    for (const auto& [k, f] : made)
+        if (k == key) return f;
     QFont f;
     if (family) {
         f.setFamilies(QStringList{*family} + vtFontFamilies());
     } else {
         f.setFamilies(vtFontFamilies());
     }
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale))));
-    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
-    if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing * scale);
+    f.setPixelSize(px);
+    f.setWeight(static_cast<QFont::Weight>(w));
+    if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     if (tabular) f.setFeature(QFont::Tag("tnum"), 1);
 #endif
+    if (made.size() < 256) made.emplace_back(key, f);
     return f;
+}
+
+double VtTextStyle::lineHeight(const QFont& f, double scale) const {
+    if (height) return size * scale * *height;
+    return QFontMetricsF(f).lineSpacing();
 }
 
 VtButtonStyle VtButtonStyle::merge(const VtButtonStyle& o) const {

@@ -32,9 +32,12 @@ struct VtTextStyle {
     std::optional<QColor> color;    // overrides `role` when set
     bool tabular = false;           // tabular figures where the font engine offers them
     double letterSpacing = 0;
+    std::optional<double> height;   // line height as a multiple of the size; none: the font's own
     std::optional<QString> family;  // tried before the app's own families
 
     QFont font(double scale = 1.0) const;
+    // The height of one line in this style's font at the text scale.
+    double lineHeight(const QFont& font, double scale = 1.0) const;
     QColor resolve(const VtPalette& p) const { return color ? *color : p.color(role); }
 
     VtTextStyle withSize(double s) const { auto c = *this; c.size = s; return c; }
@@ -43,6 +46,7 @@ struct VtTextStyle {
     VtTextStyle withColor(QColor col) const { auto c = *this; c.color = col; return c; }
     VtTextStyle withTabular(bool t = true) const { auto c = *this; c.tabular = t; return c; }
     VtTextStyle withLetterSpacing(double s) const { auto c = *this; c.letterSpacing = s; return c; }
+    VtTextStyle withHeight(double h) const { auto c = *this; c.height = h; return c; }
     VtTextStyle withFamily(QString f) const { auto c = *this; c.family = std::move(f); return c; }
     bool operator==(const VtTextStyle&) const = default;
 };

@@ -4,6 +4,18 @@
 
 namespace vt {
 
+void ListenerHandle::reset() {
+    if (const auto target = target_.lock()) (*target)->removeListener(id_);
+    target_.reset();
+    id_ = 0;
+}
+
+ListenerHandle Listenable::listen(std::function<void()> fn) {
+    if (!self_) self_ = std::make_shared<Listenable*>(this);
+    const ListenerId id = addListener(std::move(fn));
+    return ListenerHandle(self_, id);
+}
+
 Listenable::ListenerId Listenable::addListener(std::function<void()> fn) {
     const auto id = ++nextId_;
     if (!disposed_) listeners_.push_back({id, std::make_shared<std::function<void()>>(std::move(fn))});

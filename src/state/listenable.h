@@ -10,6 +10,38 @@
 
 namespace vt {
 
+class Listenable;
+
+// Keeps one listener on a listenable for as long as it lives: going, reset() or being
+// assigned another removes it. The listenable may go first, disposed or destroyed;
+// the handle then has nothing left to remove.
+class ListenerHandle {
+public:
+    ListenerHandle() = default;
+    ~ListenerHandle() { reset(); }
+    ListenerHandle(ListenerHandle&& other) noexcept
+        : target_(std::exchange(other.target_, {})), id_(std::exchange(other.id_, 0)) {}
+    ListenerHandle& operator=(ListenerHandle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            target_ = std::exchange(other.target_, {});
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+    ListenerHandle(const ListenerHandle&) = delete;
+    ListenerHandle& operator=(const ListenerHandle&) = delete;
+
+    void reset();
+
+private:
+    friend class Listenable;
+    ListenerHandle(std::weak_ptr<Listenable*> target, std::uint64_t id) : target_(std::move(target)), id_(id) {}
+
+    std::weak_ptr<Listenable*> target_;
+    std::uint64_t id_ = 0;
+};
+
 // Tells its listeners that it changed. Listeners added while it notifies hear from the
 // next change on; listeners removed while it notifies are not called any more.
 class Listenable {
@@ -20,6 +52,9 @@ public:
     virtual ~Listenable() = default;
     Listenable(const Listenable&) = delete;
     Listenable& operator=(const Listenable&) = delete;
+
+    // A listener that stays until the handle goes.
+    [[nodiscard]] ListenerHandle listen(std::function<void()> fn);
 
     virtual ListenerId addListener(std::function<void()> fn);
     virtual void removeListener(ListenerId id);
@@ -44,23 +79,32 @@ private:
     std::vector<Listener> listeners_;
     ListenerId nextId_ = 0;
     bool disposed_ = false;
+    // What handles hold on to; it goes with this object, so they see it gone.
+    std::shared_ptr<Listenable*> self_;
+};
+
+// A value others read and listen to; only its owner, through a ValueNotifier, sets it.
+template <class T>
+class ValueListenable : public Listenable {
+public:
+    const T& value() const { return value_; }
+
+protected:
+    explicit ValueListenable(T initial) : value_(std::move(initial)) {}
+    T value_;
 };
 
 // A value that notifies its listeners when it is set to something different.
 template <class T>
-class ValueNotifier : public Listenable {
+class ValueNotifier : public ValueListenable<T> {
 public:
-    explicit ValueNotifier(T initial = T()) : value_(std::move(initial)) {}
+    explicit ValueNotifier(T initial = T()) : ValueListenable<T>(std::move(initial)) {}
 
-    const T& value() const { return value_; }
     void setValue(T next) {
-        if (value_ == next) return;
-        value_ = std::move(next);
-        notifyListeners();
+        if (this->value_ == next) return;
+        this->value_ = std::move(next);
+        this->notifyListeners();
     }
-
-private:
-    T value_;
 };
 
 }  // namespace vt

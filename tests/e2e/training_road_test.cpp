@@ -246,6 +246,22 @@ TEST(TrainingRoad, NoActionOnAViewKnownToBeOld) {
     EXPECT_GT(app.game().view->qty, 0);
 }
 
+// A page left while its game is still being made never names that game in the location.
+TEST(TrainingRoad, LeavingWhileTheGameStartsKeepsTheNewLocation) {
+    for (const bool push : {false, true}) {
+        App app(kShape);
+        DevServer::shared().addFault({{"path", kCreate}, {"method", "POST"}, {"delay_ms", 400}});
+        app.router().go(QStringLiteral("/training?mode=blind_a&new=1"));
+        ASSERT_TRUE(spinUntil([&] { return requests(kCreate) == 1; }));
+        const QString away = QStringLiteral("/practice");
+        if (push) app.router().push(away);
+        else app.router().go(away);
+        ASSERT_TRUE(spinUntil([&] { return app.game().view.has_value() && !app.game().busy; }));
+        test::drainEvents();
+        EXPECT_EQ(app.router().location(), away) << push;
+    }
+}
+
 // --- The unfinished-game pointer ----------------------------------------------------------
 
 TEST(TrainingRoad, AStartAsksForTheUnfinishedGameOnce) {

@@ -32,9 +32,7 @@ VtRouter::~VtRouter() {
 }
 
 void VtRouter::setRefreshListenable(Listenable* signal) {
-    if (refreshSignal_) refreshSignal_->removeListener(refreshListener_);
-    refreshSignal_ = signal;
-    if (signal) refreshListener_ = signal->addListener([this] { refresh(); });
+    refreshListener_ = signal ? signal->listen([this] { refresh(); }) : ListenerHandle();
 }
 
 VtRouter* VtRouter::of(const QWidget* w) {

@@ -4,6 +4,7 @@
 
 #include "app/router/location.h"
 #include "design/pending.h"
+#include "state/listenable.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,8 +20,6 @@
 class QWidget;
 
 namespace vt {
-
-class Listenable;
 
 struct VtRouteMatch {
     QString location;                 // path and query, normalised
@@ -76,8 +75,7 @@ public:
     void pop(const QVariant& result = {});
     // Runs the redirect again on the current location (the account state changed).
     void refresh();
-    // Every change of `signal` runs refresh(); the signal must outlive the router or
-    // be replaced first.
+    // Every change of `signal` runs refresh(), until another signal or none is set.
     void setRefreshListenable(Listenable* signal);
 
     // The page is the top of the stack and no sheet or dialog covers it.
@@ -103,8 +101,7 @@ private:
     VtPageBuilder notFound_;
     Redirect redirect_;
     std::vector<Entry> stack_;
-    Listenable* refreshSignal_ = nullptr;
-    std::uint64_t refreshListener_ = 0;
+    ListenerHandle refreshListener_;
 };
 
 }  // namespace vt

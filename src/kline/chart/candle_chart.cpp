@@ -19,7 +19,7 @@ VtCandleChart::VtCandleChart(VtChartController& controller, QWidget* parent)
     view_->setObjectName(QStringLiteral("candle-chart-view"));
     view_->onPointerExit = [this] {
         controller_.setHoverRow(std::nullopt);
-        controller_.hoverPosition.setValue(std::nullopt);
+        controller_.setHoverPosition(std::nullopt);
     };
     view_->onPointerDown = [this](const ChartPointerEvent& e) { onPointerDown(e); };
     view_->onPointerMove = [this](const ChartPointerEvent& e) {
@@ -27,18 +27,13 @@ VtCandleChart::VtCandleChart(VtChartController& controller, QWidget* parent)
     };
     view_->onPointerHover = [this](const ChartPointerEvent& e) {
         controller_.setHoverRow(controller_.hoverRowAt(e.position));
-        if (e.isMouse) controller_.hoverPosition.setValue(e.position);
+        if (e.isMouse) controller_.setHoverPosition(e.position);
     };
     // The readouts and the drawing layer lie over the chart and follow its size.
     new VtCursorOverlay(controller_, this, [this] { return extraMetric; });
     new VtDrawLayer(controller_, this);
-    std::weak_ptr<bool> alive = alive_;
-    dataListener_ = controller_.dataChanges().addListener([this, alive] {
-        if (auto a = alive.lock(); a && *a) refresh();
-    });
-    hoverListener_ = controller_.hoverPosition.addListener([this, alive] {
-        if (auto a = alive.lock(); a && *a) refresh();
-    });
+    dataListener_ = controller_.dataChanges().listen([this] { refresh(); });
+    hoverListener_ = controller_.hoverPosition().listen([this] { refresh(); });
     // A brightness change re-themes a chart that is already built.
     vtOnThemeChange(this, [this] {
         if (chart_) layoutAndBuild();
@@ -46,9 +41,6 @@ VtCandleChart::VtCandleChart(VtChartController& controller, QWidget* parent)
 }
 
 VtCandleChart::~VtCandleChart() {
-    *alive_ = false;
-    controller_.dataChanges().removeListener(dataListener_);
-    controller_.hoverPosition.removeListener(hoverListener_);
     if (chart_) {
         chart_->pointViewport().stopAnimation();
         for (const auto& p : chart_->panes())
@@ -73,16 +65,16 @@ void VtCandleChart::layoutAndBuild() {
     frame::Scope scope;
     controller_.setViewHeight(height());
     const QWidget* win = window();
-    controller_.uiScale = vtChartUiScale(win ? win->width() : width());
+    controller_.setUiScale(vtChartUiScale(win ? win->width() : width()));
     const VtPalette& palette = vtPalette(this);
     if (!chart_) {
         chart_ = controller_.buildChart(palette);
         controller_.onChartBuilt();
         view_->setChart(chart_);
     }
-    if (appliedDark_ != palette.isDark() || appliedScale_ != controller_.uiScale) {
+    if (appliedDark_ != palette.isDark() || appliedScale_ != controller_.uiScale()) {
         appliedDark_ = palette.isDark();
-        appliedScale_ = controller_.uiScale;
+        appliedScale_ = controller_.uiScale();
         controller_.applyTheme(palette);
     }
 }

@@ -51,9 +51,8 @@ private:
     std::optional<double> appliedScale_;
     std::optional<qint64> lastTapUs_;
     QPointF lastTapPos_;
-    Listenable::ListenerId dataListener_ = 0;
-    Listenable::ListenerId hoverListener_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ListenerHandle dataListener_;
+    ListenerHandle hoverListener_;
 };
 
 }  // namespace vt

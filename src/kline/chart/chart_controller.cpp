@@ -9,24 +9,10 @@
 namespace vt {
 namespace {
 
-const QString kPrice = QStringLiteral("p-price");
-const QString kVol = QStringLiteral("p-vol");
-
-// Panes top to bottom; the sub panes by their indicator.
-const std::pair<const char*, VtSubIndicator> kSubPanes[] = {
-    {"p-macd", VtSubIndicator::macd}, {"p-kdj", VtSubIndicator::kdj},   {"p-rsi", VtSubIndicator::rsi},
-    {"p-atr", VtSubIndicator::atr},   {"p-cci", VtSubIndicator::cci},   {"p-bias", VtSubIndicator::bias},
-    {"p-wr", VtSubIndicator::wr},     {"p-extra", VtSubIndicator::extra},
-};
-
 // Which chosen sub panes survive when room is short.
 const VtSubIndicator kPriority[] = {VtSubIndicator::macd, VtSubIndicator::kdj, VtSubIndicator::rsi,
                                     VtSubIndicator::extra, VtSubIndicator::wr, VtSubIndicator::cci,
                                     VtSubIndicator::bias, VtSubIndicator::atr};
-
-QColor argb(quint32 v) { return QColor::fromRgba(v); }
-
-bool startsWith(const QString& id, const char* prefix) { return id.startsWith(QLatin1String(prefix)); }
 
 }  // namespace
 
@@ -56,7 +42,7 @@ void VtBump::dispose() {
 
 VtChartController::VtChartController(std::vector<KlineBar> initialBars)
     : source_(std::make_unique<RevealDataSource>()) {
-    dataChanges_ = Listenable::merge({source_.get(), &bump});
+    dataChanges_ = Listenable::merge({source_.get(), &bump_});
     if (!initialBars.empty()) source_->reset(initialBars);
 }
 
@@ -73,65 +59,65 @@ void VtChartController::dispose() {
     if (!*alive_) return;
     *alive_ = false;
     // Views and readouts may outlive this call; none of them hears from it again.
-    hoverPosition.dispose();
-    drillHint.dispose();
-    bump.dispose();
+    hoverPosition_.dispose();
+    drillHint_.dispose();
+    bump_.dispose();
     unwatchViewPort();
-    if (chart) {
-        chart->dispose();
-        chart.reset();
+    if (chart_) {
+        chart_->dispose();
+        chart_.reset();
     }
     source_->dispose();
 }
 
 // ---- settings -------------------------------------------------------------------
 
-void VtChartController::applyPrefs(VtCandleStyle candleStyle_, VtChartMode mode_, const std::set<VtOverlay>& overlays_,
-                                   const VtIndicatorParams& params, VtPeriod period_, VtPriceAxis priceAxis_,
-                                   const std::set<VtSubIndicator>& subs_) {
-    setOverlays(overlays_);
-    setSubIndicators(subs_);
-    setPriceAxis(priceAxis_);
-    setCandleStyle(candleStyle_);
+void VtChartController::applyPrefs(VtCandleStyle candleStyle, VtChartMode mode, const std::set<VtOverlay>& overlays,
+                                   const VtIndicatorParams& params, VtPeriod period, VtPriceAxis priceAxis,
+                                   const std::set<VtSubIndicator>& subs) {
+    setOverlays(overlays);
+    setSubIndicators(subs);
+    setPriceAxis(priceAxis);
+    setCandleStyle(candleStyle);
     setParams(params);
-    setPeriod(period_);
-    setChartMode(mode_);
+    setPeriod(period);
+    setChartMode(mode);
 }
 
 void VtChartController::setOverlays(const std::set<VtOverlay>& o) {
-    overlays = o;
+    settings_.overlays = o;
     applyVisibility();
 }
 
 void VtChartController::setSubIndicators(const std::set<VtSubIndicator>& s) {
-    subs = s;
-    subs.erase(VtSubIndicator::none);
+    settings_.subs = s;
+    settings_.subs.erase(VtSubIndicator::none);
     applyVisibility();
     applyChrome();
 }
 
 void VtChartController::setPriceAxis(VtPriceAxis axis) {
-    if (axis == priceAxis && mode != VtChartMode::timeshare) return;
-    priceAxis = axis;
-    if (mode == VtChartMode::timeshare) {
-        mode = VtChartMode::candle;
+    if (axis == settings_.priceAxis && settings_.mode != VtChartMode::timeshare) return;
+    settings_.priceAxis = axis;
+    if (settings_.mode == VtChartMode::timeshare) {
+        settings_.mode = VtChartMode::candle;
         applyCandleStyle();
     }
-    if (chart) chart->repaint(false);
-    bump.bump();
+    if (chart_) chart_->repaint(false);
+    bump_.bump();
 }
 
 void VtChartController::setCandleStyle(VtCandleStyle style) {
-    if (style == candleStyle && mode != VtChartMode::timeshare) return;
-    candleStyle = style;
-    if (mode == VtChartMode::timeshare) mode = VtChartMode::candle;
+    if (style == settings_.candleStyle && settings_.mode != VtChartMode::timeshare) return;
+    settings_.candleStyle = style;
+    if (settings_.mode == VtChartMode::timeshare) settings_.mode = VtChartMode::candle;
     applyCandleStyle();
-    bump.bump();
+    bump_.bump();
 }
 
 void VtChartController::setChartMode(VtChartMode m) {
-    if (m == mode) return;
-    mode = m;
+    if (m == settings_.mode) return;
+    settings_.mode = m;
     applyCandleStyle();
     applyVisibility();
 }
@@ -143,7 +129,7 @@ void VtChartController::setParams(const VtIndicatorParams& params) {
 }
 
 void VtChartController::setPeriod(VtPeriod p) {
-    p = within(p, periods);
+    p = within(p, settings_.periods);
     if (p == source_->period()) return;
     if (p != VtPeriod::day) clearDrill();
     selectBar(std::nullopt);
@@ -151,21 +137,21 @@ void VtChartController::setPeriod(VtPeriod p) {
     remapDrawings();
     applyMarks();
     applyChrome();
-    if (chart) rescaleAll(*chart);
-    bump.bump();
+    if (chart_) rescaleAll(*chart_);
+    bump_.bump();
 }
 
 void VtChartController::setPeriods(const std::vector<VtPeriod>& p) {
     if (p.empty()) return;
-    periods = p;
+    settings_.periods = p;
     setPeriod(source_->period());
 }
 
 void VtChartController::setWarmup(const std::vector<KlineBar>& bars) { source_->setWarmup(bars); }
 
 void VtChartController::setExtraMetric(const std::optional<VtExtraMetric>& metric) {
-    if (metric == extraMetric) return;
-    extraMetric = metric;
+    if (metric == settings_.extraMetric) return;
+    settings_.extraMetric = metric;
     source_->setExtraMetric(metric);
     applyVisibility();
     applyChrome();
@@ -178,22 +164,22 @@ void VtChartController::setMinuteDays(const std::vector<bool>& days) {
 }
 
 void VtChartController::setPositionMarks(const VtPositionMarks& marks) {
-    if (marks == positionMarks) return;
-    positionMarks = marks;
+    if (marks == settings_.positionMarks) return;
+    settings_.positionMarks = marks;
     applyMarks();
     applyChrome();
 }
 
 void VtChartController::setStrategyMarks(const std::vector<VtStrategyMark>& marks) {
-    if (marks == strategyMarks) return;
-    strategyMarks = marks;
+    if (marks == settings_.strategyMarks) return;
+    settings_.strategyMarks = marks;
     applyMarks();
 }
 
 void VtChartController::setTailBars(int n) {
     n = std::max(n, 0);
-    if (n == tailBars) return;
-    tailBars = n;
+    if (n == settings_.tailBars) return;
+    settings_.tailBars = n;
     applyChrome();
 }
 
@@ -202,46 +188,47 @@ void VtChartController::setTailBars(int n) {
 void VtChartController::reset(const std::vector<KlineBar>& bars) {
     selectBar(std::nullopt);
     source_->reset(bars);
-    if (!lastFit || lastFit->volume != fit().volume) applyVisibility();
-    positionMarks = VtPositionMarks{};
-    tailBars = 0;
-    strategyMarks.clear();
+    if (!lastFit_ || lastFit_->volume != fit().volume) applyVisibility();
+    settings_.positionMarks = VtPositionMarks{};
+    settings_.tailBars = 0;
+    settings_.strategyMarks.clear();
     clearDrill();
     applyMarks();
     applyChrome();
     clearRefLines();
-    if (!chart) return;
-    rescaleAll(*chart, true);
-    Chart* captured = chart.get();
+    if (!chart_) return;
+    rescaleAll(*chart_, true);
+    Chart* captured = chart_.get();
     afterFrame([this, captured] {
-        if (chart.get() == captured) rescaleAll(*chart);
+        if (chart_.get() == captured) rescaleAll(*chart_);
     });
 }
 
 int VtChartController::reveal(const std::vector<KlineBar>& bars) {
     const int added = source_->appendBars(bars);
-    if (added <= 0 || !chart) return added;
-    if (!lastFit || lastFit->volume != fit().volume) applyVisibility();
-    rescaleAll(*chart, true);
+    if (added <= 0 || !chart_) return added;
+    if (!lastFit_ || lastFit_->volume != fit().volume) applyVisibility();
+    rescaleAll(*chart_, true);
     applyChrome();
     return added;
 }
 
 void VtChartController::fitAll() {
-    fitAllMode = true;
-    if (chart) applyFitAll(*chart);
+    fitAllMode_ = true;
+    if (chart_) applyFitAll(*chart_);
 }
 
 void VtChartController::applyTheme(const VtPalette& t) {
-    if (!chart) return;
-    theme = t;
-    chart->setTheme(buildChartTheme(t, uiScale));
-    pointTicker_->setFontSize(10 * uiScale);
-    volumeValueTicker().setFontSize(10 * uiScale);
-    if (ChartPane* price = chart->pane(kPrice)) {
+    if (!chart_) return;
+    theme_ = t;
+    chart_->setTheme(buildChartTheme(t, uiScale_));
+    pointTicker_->setFontSize(10 * uiScale_);
+    volumeValueTicker().setFontSize(10 * uiScale_);
+    if (ChartPane* price = chart_->pane(vtPaneId(VtPane::price))) {
         for (const auto& g : price->graphs) {
-            if (!g->id.startsWith(QLatin1String("sar-"))) continue;
-            const QColor c = g->id.endsWith(QLatin1String("sru")) ? t.up : t.down;
+            if (!g->id.startsWith(vtid::kSarPrefix)) continue;
+            const VtSeries series = g->id.endsWith(vtSeriesKey(kSeriesSarUp)) ? kSeriesSarUp : kSeriesSarDown;
+            const QColor c = vtSeriesColor(t, series);
             g->lineTheme = LineTheme{ChartPaint{}, 1.8, ChartPaint{c, c, 0.5, {}}};
         }
     }
@@ -266,7 +253,7 @@ bool VtChartController::volumeHiddenForRoom() const { return hasVolume() && !fit
 
 QString VtChartController::formatPrice(double value, int precision) const {
     const double base = source_->axisBase();
-    if ((mode != VtChartMode::timeshare && priceAxis == VtPriceAxis::normal) || !(base > 0))
+    if ((settings_.mode != VtChartMode::timeshare && settings_.priceAxis == VtPriceAxis::normal) || !(base > 0))
         return QString::number(value, 'f', std::clamp(precision, 0, 12));
     double p = (value / base - 1) * 100;
     if (p == 0) p = 0;  // no "-0.0%"
@@ -291,7 +278,7 @@ PointAxis& VtChartController::pointAxis() {
         auto label = [src](int row) {
             return row >= 0 && row < src->rowCount() ? src->pointLabelAt(row) : QString();
         };
-        pointTicker_ = std::make_shared<VtEdgePointTicker>(label, 10 * uiScale);
+        pointTicker_ = std::make_shared<VtEdgePointTicker>(label, 10 * uiScale_);
         pointAxis_->ticker = pointTicker_;
         pointAxis_->label = label;
         pointAxis_->height = 24;
@@ -300,26 +287,25 @@ PointAxis& VtChartController::pointAxis() {
 }
 
 VtEdgeSafeTicker& VtChartController::volumeValueTicker() {
-    if (!volumeValueTicker_) volumeValueTicker_ = std::make_shared<VtEdgeSafeTicker>(10 * uiScale, 26);
+    if (!volumeValueTicker_) volumeValueTicker_ = std::make_shared<VtEdgeSafeTicker>(10 * uiScale_, 26);
     return *volumeValueTicker_;
 }
 
 std::shared_ptr<VtRecordingValueAxisRender> VtChartController::axisRender() {
-    if (!axisRender_) axisRender_ = std::make_shared<VtRecordingValueAxisRender>(labelRects);
+    if (!axisRender_) axisRender_ = std::make_shared<VtRecordingValueAxisRender>(labelRects_);
     return axisRender_;
 }
 
-std::shared_ptr<ChartPane> VtChartController::linePanel(const VtPalette& t, const QString& id,
-                                                        std::vector<double> levels,
-                                                        std::vector<std::pair<QString, QColor>> lines,
-                                                        const QString& name, int precision,
+std::shared_ptr<ChartPane> VtChartController::linePanel(const VtPalette& t, VtPane paneId, std::vector<double> levels,
+                                                        std::vector<VtSeries> lines, int precision,
                                                         std::optional<double> fixedStart,
                                                         std::optional<double> fixedEnd, ValueFormatter formatter) {
-    auto pane = std::make_shared<ChartPane>(id, 0);
-    const QString vpId = QStringLiteral("osc-") + name;
+    auto pane = std::make_shared<ChartPane>(vtPaneId(paneId), 0);
+    const QString name = vtPaneName(paneId);
+    const QString vpId = vtid::lineViewport(name);
     auto vp = std::make_shared<ValueViewport>(vpId, precision);
     auto keys = std::make_shared<std::vector<QString>>();
-    for (const auto& l : lines) keys->push_back(l.first);
+    for (VtSeries l : lines) keys->push_back(vtSeriesKey(l));
     vp->keys = keys;
     vp->fixedStart = fixedStart;
     vp->fixedEnd = fixedEnd;
@@ -330,154 +316,161 @@ std::shared_ptr<ChartPane> VtChartController::linePanel(const VtPalette& t, cons
     pane->valueAxes.push_back(std::make_shared<ValueAxis>(
         ValueAxis{vpId, ticker, formatter ? formatter : ValueFormatter(vtFormatAxisLevel), axisRender()}));
     if (!levels.empty())
-        pane->graphs.push_back(ChartGraph::referenceGrid(name + QStringLiteral("-ref"), vpId,
+        pane->graphs.push_back(ChartGraph::referenceGrid(vtid::levelGrid(name), vpId,
                                                          std::make_shared<VtFixedTicker>(levels), referenceGridTheme(t)));
-    for (const auto& l : lines)
-        pane->graphs.push_back(
-            ChartGraph::line(name + QStringLiteral("-") + l.first, vpId, l.first, indicatorLineTheme(t, l.second, uiScale)));
+    for (VtSeries l : lines) {
+        const QString key = vtSeriesKey(l);
+        pane->graphs.push_back(ChartGraph::line(vtid::lineGraph(name, key), vpId, key,
+                                                indicatorLineTheme(t, vtSeriesColor(t, l), uiScale_)));
+    }
     return pane;
 }
 
 std::shared_ptr<Chart> VtChartController::buildChart(const VtPalette& t) {
-    theme = t;
-    const double s = uiScale;
+    theme_ = t;
+    const double s = uiScale_;
     PaneList panes;
 
-    auto price = std::make_shared<ChartPane>(kPrice, 3);
-    auto pvp = std::make_shared<ValueViewport>(QStringLiteral("price"), 2);
-    pvp->keys = priceScaleKeys;
+    auto price = std::make_shared<ChartPane>(vtPaneId(VtPane::price), 3);
+    auto pvp = std::make_shared<ValueViewport>(vtid::kPriceViewport, 2);
+    pvp->keys = priceScaleKeys_;
     pvp->marginStart = {0.1, 0};
     pvp->marginEnd = {0, 44};
     price->valueViewports.push_back(pvp);
     price->valueAxes.push_back(std::make_shared<ValueAxis>(
-        ValueAxis{QStringLiteral("price"), std::make_shared<StandardValueTicker>(60),
+        ValueAxis{vtid::kPriceViewport, std::make_shared<StandardValueTicker>(60),
                   [this](double v, int precision) { return formatPrice(v, precision); }, axisRender()}));
-    const QString vp = QStringLiteral("price");
-    auto candle = ChartGraph::candle(QStringLiteral("candle"), vp, {"cuo", "cuh", "cul", "cuc"},
+    const QString& vp = vtid::kPriceViewport;
+    auto candleKeys = [](int open) {
+        std::vector<QString> keys;
+        for (int k = 0; k < 4; ++k) keys.push_back(vtSeriesKey(static_cast<VtSeries>(open + k)));
+        return keys;
+    };
+    auto candle = ChartGraph::candle(vtid::kCandle, vp, candleKeys(kSeriesCandleUpOpen),
                                      candleTheme(t, false, VtBarTrend::up));
-    candle->crosshairKeys = {QStringLiteral("h"), QStringLiteral("l")};
+    candle->crosshairKeys = {vtSeriesKey(kSeriesHigh), vtSeriesKey(kSeriesLow)};
     price->graphs.push_back(candle);
-    price->graphs.push_back(ChartGraph::candle(QStringLiteral("candle-down"), vp, {"cdo", "cdh", "cdl", "cdc"},
+    price->graphs.push_back(ChartGraph::candle(vtid::kCandleDown, vp, candleKeys(kSeriesCandleDownOpen),
                                                candleTheme(t, false, VtBarTrend::down)));
-    price->graphs.push_back(ChartGraph::candle(QStringLiteral("candle-flat"), vp, {"cfo", "cfh", "cfl", "cfc"},
+    price->graphs.push_back(ChartGraph::candle(vtid::kCandleFlat, vp, candleKeys(kSeriesCandleFlatOpen),
                                                candleTheme(t, false, VtBarTrend::flat)));
-    auto lineGraph = [&](const QString& id, const char* key, QColor c, bool shown, bool dashed = false,
-                         double width = 1.2) {
-        auto g = ChartGraph::line(id, vp, QString::fromLatin1(key), indicatorLineTheme(t, c, s, dashed, width));
+    auto lineGraph = [&](const QString& id, VtSeries series, bool shown, bool dashed = false, double width = 1.2) {
+        auto g = ChartGraph::line(id, vp, vtSeriesKey(series),
+                                  indicatorLineTheme(t, vtSeriesColor(t, series), s, dashed, width));
         g->visible = shown;
         price->graphs.push_back(g);
     };
-    const std::pair<const char*, quint32> ma[] = {{"ma5", 0xFF4A9EFF}, {"ma10", 0xFFE0A33D}, {"ma20", 0xFFB07AE8}};
-    for (const auto& [k, c] : ma) lineGraph(QStringLiteral("ma-") + k, k, argb(c), true);
-    for (const char* k : {"bu", "bm", "bl"})
-        lineGraph(QStringLiteral("boll-") + k, k, argb(0xFF6FA8A0), false, k[1] != 'm', 1.0);
-    const std::pair<const char*, quint32> ema[] = {{"e5", 0xFF58C9B9}, {"e10", 0xFFF2A65A}, {"e20", 0xFFD96BA0}};
-    for (const auto& [k, c] : ema) lineGraph(QStringLiteral("ema-") + k, k, argb(c), false);
-    lineGraph(QStringLiteral("close-line"), "c", t.text, false, false, 1.4);
-    lineGraph(QStringLiteral("avg-line"), "avg", argb(0xFF5BB8D4), false);
-    lineGraph(QStringLiteral("bm-line"), "bench", argb(0xFF8A93A6), false, false, 1.0);
-    for (const char* k : {"sru", "srd"}) {
-        const QColor c = k[2] == 'u' ? t.up : t.down;
-        auto g = ChartGraph::line(QStringLiteral("sar-") + k, vp, QString::fromLatin1(k),
+    for (VtSeries k : {kSeriesMa5, kSeriesMa10, kSeriesMa20}) lineGraph(vtid::kMaPrefix + vtSeriesKey(k), k, true);
+    for (VtSeries k : {kSeriesBollUpper, kSeriesBollMiddle, kSeriesBollLower})
+        lineGraph(vtid::kBollPrefix + vtSeriesKey(k), k, false, k != kSeriesBollMiddle, 1.0);
+    for (VtSeries k : {kSeriesEma5, kSeriesEma10, kSeriesEma20}) lineGraph(vtid::kEmaPrefix + vtSeriesKey(k), k, false);
+    lineGraph(vtid::kCloseLine, kSeriesClose, false, false, 1.4);
+    lineGraph(vtid::kAverageLine, kSeriesAverage, false);
+    lineGraph(vtid::kBenchmarkLine, kSeriesBench, false, false, 1.0);
+    for (VtSeries k : {kSeriesSarUp, kSeriesSarDown}) {
+        const QColor c = vtSeriesColor(t, k);
+        auto g = ChartGraph::line(vtid::kSarPrefix + vtSeriesKey(k), vp, vtSeriesKey(k),
                                   LineTheme{ChartPaint{}, 1.8, ChartPaint{c, c, 0.5, {}}});
         g->crosshairKeys.clear();
         g->visible = false;
         price->graphs.push_back(g);
     }
-    price->graphs.push_back(ChartGraph::referenceGrid(QStringLiteral("draw"), vp,
+    price->graphs.push_back(ChartGraph::referenceGrid(vtid::kDraw, vp,
                                                       std::make_shared<VtFixedTicker>(std::vector<double>{})));
     panes.push_back(price);
 
-    auto macd = std::make_shared<ChartPane>(QStringLiteral("p-macd"), 0);
-    auto mvp = std::make_shared<ValueViewport>(QStringLiteral("macd"), 3);
-    mvp->keys = std::make_shared<std::vector<QString>>(std::vector<QString>{"mdif", "mdea", "mhu", "mhd"});
+    const QString& mvpId = vtid::kMacdViewport;
+    auto macd = std::make_shared<ChartPane>(vtPaneId(VtPane::macd), 0);
+    auto mvp = std::make_shared<ValueViewport>(mvpId, 3);
+    mvp->keys = vtSeriesKeys({kSeriesMacdDif, kSeriesMacdDea, kSeriesMacdHistUp, kSeriesMacdHistDown});
     macd->valueViewports.push_back(mvp);
     macd->valueAxes.push_back(std::make_shared<ValueAxis>(
-        ValueAxis{QStringLiteral("macd"), std::make_shared<VtFixedTicker>(std::vector<double>{0}), nullptr, axisRender()}));
-    macd->graphs.push_back(ChartGraph::referenceGrid(QStringLiteral("macd-zero"), QStringLiteral("macd"),
+        ValueAxis{mvpId, std::make_shared<VtFixedTicker>(std::vector<double>{0}), nullptr, axisRender()}));
+    macd->graphs.push_back(ChartGraph::referenceGrid(vtid::kMacdZero, mvpId,
                                                      std::make_shared<VtFixedTicker>(std::vector<double>{0}),
                                                      referenceGridTheme(t)));
-    macd->graphs.push_back(ChartGraph::bar(QStringLiteral("macd-hist-up"), QStringLiteral("macd"), QStringLiteral("mhu"),
-                                           macdBarTheme(t, true)));
-    macd->graphs.push_back(ChartGraph::bar(QStringLiteral("macd-hist-down"), QStringLiteral("macd"),
-                                           QStringLiteral("mhd"), macdBarTheme(t, false)));
-    macd->graphs.push_back(ChartGraph::line(QStringLiteral("macd-dif"), QStringLiteral("macd"), QStringLiteral("mdif"),
-                                            indicatorLineTheme(t, argb(0xFF4A9EFF), s)));
-    macd->graphs.push_back(ChartGraph::line(QStringLiteral("macd-dea"), QStringLiteral("macd"), QStringLiteral("mdea"),
-                                            indicatorLineTheme(t, argb(0xFFE0A33D), s)));
+    macd->graphs.push_back(
+        ChartGraph::bar(vtid::kMacdHistUp, mvpId, vtSeriesKey(kSeriesMacdHistUp), macdBarTheme(t, true)));
+    macd->graphs.push_back(
+        ChartGraph::bar(vtid::kMacdHistDown, mvpId, vtSeriesKey(kSeriesMacdHistDown), macdBarTheme(t, false)));
+    macd->graphs.push_back(ChartGraph::line(vtid::kMacdDif, mvpId, vtSeriesKey(kSeriesMacdDif),
+                                            indicatorLineTheme(t, vtSeriesColor(t, kSeriesMacdDif), s)));
+    macd->graphs.push_back(ChartGraph::line(vtid::kMacdDea, mvpId, vtSeriesKey(kSeriesMacdDea),
+                                            indicatorLineTheme(t, vtSeriesColor(t, kSeriesMacdDea), s)));
     panes.push_back(macd);
 
-    const QColor c1 = argb(0xFF4A9EFF), c2 = argb(0xFFE0A33D), c3 = argb(0xFFB07AE8);
-    panes.push_back(linePanel(t, "p-kdj", {20, 50, 80}, {{"k", c1}, {"d", c2}, {"j", c3}}, "kdj"));
-    panes.push_back(linePanel(t, "p-rsi", {30, 50, 70}, {{"r6", c1}, {"r12", c2}}, "rsi", 1, 0.0, 100.0));
-    panes.push_back(linePanel(t, "p-atr", {}, {{"atr", argb(0xFF7FB0E0)}}, "atr", 3));
-    panes.push_back(linePanel(t, "p-cci", {-100, 0, 100}, {{"cci", argb(0xFFC9A227)}}, "cci"));
-    panes.push_back(linePanel(t, "p-bias", {0}, {{"b6", c1}, {"b12", c2}, {"b24", c3}}, "bias", 2));
-    panes.push_back(linePanel(t, "p-wr", {-80, -50, -20}, {{"wr", c3}}, "wr", 1, -100.0, 0.0));
-    panes.push_back(linePanel(t, "p-extra", {}, {{"ex", argb(0xFF56B7C4)}}, "extra", 2, {}, {},
-                              [this](double v, int) { return vtFormatAxisLevel(v, extraMetric ? extraMetric->precision : 2); }));
+    panes.push_back(linePanel(t, VtPane::kdj, {20, 50, 80}, {kSeriesK, kSeriesD, kSeriesJ}));
+    panes.push_back(linePanel(t, VtPane::rsi, {30, 50, 70}, {kSeriesRsi6, kSeriesRsi12}, 1, 0.0, 100.0));
+    panes.push_back(linePanel(t, VtPane::atr, {}, {kSeriesAtr}, 3));
+    panes.push_back(linePanel(t, VtPane::cci, {-100, 0, 100}, {kSeriesCci}));
+    panes.push_back(linePanel(t, VtPane::bias, {0}, {kSeriesBias6, kSeriesBias12, kSeriesBias24}, 2));
+    panes.push_back(linePanel(t, VtPane::wr, {-80, -50, -20}, {kSeriesWr}, 1, -100.0, 0.0));
+    panes.push_back(linePanel(t, VtPane::extra, {}, {kSeriesExtra}, 2, {}, {}, [this](double v, int) {
+        return vtFormatAxisLevel(v, settings_.extraMetric ? settings_.extraMetric->precision : 2);
+    }));
 
-    auto vol = std::make_shared<ChartPane>(kVol, 1);
-    auto vvp = std::make_shared<ValueViewport>(QStringLiteral("volume"), 0);
-    vvp->keys = std::make_shared<std::vector<QString>>(std::vector<QString>{"v"});
+    const QString& vvpId = vtid::kVolumeViewport;
+    auto vol = std::make_shared<ChartPane>(vtPaneId(VtPane::volume), 1);
+    auto vvp = std::make_shared<ValueViewport>(vvpId, 0);
+    vvp->keys = vtSeriesKeys({kSeriesVolume});
     vvp->fixedStart = 0;
     vol->valueViewports.push_back(vvp);
     volumeValueTicker();
     vol->valueAxes.push_back(std::make_shared<ValueAxis>(
-        ValueAxis{QStringLiteral("volume"), volumeValueTicker_, [](double v, int) { return vtVolumeText(v); }, axisRender()}));
-    vol->graphs.push_back(ChartGraph::bar(QStringLiteral("vol-up"), QStringLiteral("volume"), QStringLiteral("vu"),
-                                          volumeBarTheme(t, t.up)));
-    vol->graphs.push_back(ChartGraph::bar(QStringLiteral("vol-down"), QStringLiteral("volume"), QStringLiteral("vd"),
-                                          volumeBarTheme(t, t.down)));
-    vol->graphs.push_back(ChartGraph::bar(QStringLiteral("vol-flat"), QStringLiteral("volume"), QStringLiteral("vf"),
-                                          volumeBarTheme(t, t.textMuted)));
+        ValueAxis{vvpId, volumeValueTicker_, [](double v, int) { return vtVolumeText(v); }, axisRender()}));
+    vol->graphs.push_back(
+        ChartGraph::bar(vtid::kVolumeUp, vvpId, vtSeriesKey(kSeriesVolumeUp), volumeBarTheme(t, t.up)));
+    vol->graphs.push_back(
+        ChartGraph::bar(vtid::kVolumeDown, vvpId, vtSeriesKey(kSeriesVolumeDown), volumeBarTheme(t, t.down)));
+    vol->graphs.push_back(
+        ChartGraph::bar(vtid::kVolumeFlat, vvpId, vtSeriesKey(kSeriesVolumeFlat), volumeBarTheme(t, t.textMuted)));
     panes.push_back(vol);
 
     pointAxis();
     ChartSetup setup;
-    setup.crosshair = std::make_shared<VtPanelInsetCrosshairRender>(labelRects);
+    setup.crosshair = std::make_shared<VtPanelInsetCrosshairRender>(labelRects_);
     setup.source = source_.get();
     setup.panes = std::move(panes);
     setup.pointViewport = std::make_shared<PointViewport>(std::make_shared<VtLatestOrFit>());
     setup.theme = buildChartTheme(t, s);
-    setup.prePaint = [this] { labelRects.clear(); };
+    setup.prePaint = [this] { labelRects_.clear(); };
     setup.noDataText = QStringLiteral("暂无数据");
     unwatchViewPort();
-    chart = std::make_shared<Chart>(std::move(setup));
-    watchViewPort(*chart);
+    chart_ = std::make_shared<Chart>(std::move(setup));
+    watchViewPort(*chart_);
     applyVisibility();
     applyMarks();
     applyChrome();
     applyCandleStyle();
-    return chart;
+    return chart_;
 }
 
 void VtChartController::onChartBuilt() {
-    if (!chart || !fitAllMode) return;
-    Chart* captured = chart.get();
+    if (!chart_ || !fitAllMode_) return;
+    Chart* captured = chart_.get();
     afterFrame([this, captured] {
-        if (chart.get() == captured && fitAllMode) applyFitAll(*chart);
+        if (chart_.get() == captured && fitAllMode_) applyFitAll(*chart_);
     });
 }
 
 std::vector<VtSubIndicator> VtChartController::orderedSubs() const {
     std::vector<VtSubIndicator> out;
     for (VtSubIndicator s : kPriority)
-        if (subs.count(s)) out.push_back(s);
+        if (settings_.subs.count(s)) out.push_back(s);
     return out;
 }
 
 std::vector<VtSubIndicator> VtChartController::effectiveSubs() const {
     auto out = orderedSubs();
-    if (!extraMetric) std::erase(out, VtSubIndicator::extra);
+    if (!settings_.extraMetric) std::erase(out, VtSubIndicator::extra);
     return out;
 }
 
 VtPaneFit VtChartController::fit() const {
     const int S = static_cast<int>(effectiveSubs().size());
     const bool V = hasVolume();
-    if (!viewHeight || !std::isfinite(*viewHeight) || !(*viewHeight > 0)) return {S, V};
-    const double H = *viewHeight;
+    if (!viewHeight_ || !std::isfinite(*viewHeight_) || !(*viewHeight_ > 0)) return {S, V};
+    const double H = *viewHeight_;
     for (int n = S; n >= 0; --n) {
         for (bool choice : {true, false}) {
             if (choice && !V) continue;
@@ -492,39 +485,46 @@ VtPaneFit VtChartController::fit() const {
 }
 
 void VtChartController::applyVisibility() {
-    if (!chart) return;
-    auto& keys = *priceScaleKeys;
-    keys.assign({QStringLiteral("h"), QStringLiteral("l")});
-    if (overlays.count(VtOverlay::ma)) keys.insert(keys.end(), {"ma5", "ma10", "ma20"});
-    if (overlays.count(VtOverlay::ema)) keys.insert(keys.end(), {"e5", "e10", "e20"});
-    if (overlays.count(VtOverlay::boll)) keys.insert(keys.end(), {"bu", "bl"});
-    if (overlays.count(VtOverlay::sar)) keys.insert(keys.end(), {"sru", "srd"});
-    if (overlays.count(VtOverlay::benchmark)) keys.push_back(QStringLiteral("bench"));
-    if (mode == VtChartMode::timeshare) keys.push_back(QStringLiteral("avg"));
-    if (ChartPane* price = chart->pane(kPrice)) {
+    if (!chart_) return;
+    const std::set<VtOverlay>& overlays = settings_.overlays;
+    auto& keys = *priceScaleKeys_;
+    keys.clear();
+    auto add = [&keys](std::initializer_list<VtSeries> series) {
+        for (VtSeries s : series) keys.push_back(vtSeriesKey(s));
+    };
+    add({kSeriesHigh, kSeriesLow});
+    if (overlays.count(VtOverlay::ma)) add({kSeriesMa5, kSeriesMa10, kSeriesMa20});
+    if (overlays.count(VtOverlay::ema)) add({kSeriesEma5, kSeriesEma10, kSeriesEma20});
+    if (overlays.count(VtOverlay::boll)) add({kSeriesBollUpper, kSeriesBollLower});
+    if (overlays.count(VtOverlay::sar)) add({kSeriesSarUp, kSeriesSarDown});
+    if (overlays.count(VtOverlay::benchmark)) add({kSeriesBench});
+    if (settings_.mode == VtChartMode::timeshare) add({kSeriesAverage});
+    if (ChartPane* price = chart_->pane(vtPaneId(VtPane::price))) {
         for (const auto& g : price->graphs) {
-            if (startsWith(g->id, "ma-")) g->visible = overlays.count(VtOverlay::ma);
-            else if (startsWith(g->id, "ema-")) g->visible = overlays.count(VtOverlay::ema);
-            else if (startsWith(g->id, "boll-")) g->visible = overlays.count(VtOverlay::boll);
-            else if (startsWith(g->id, "sar-")) g->visible = overlays.count(VtOverlay::sar);
-            else if (startsWith(g->id, "bm-")) g->visible = overlays.count(VtOverlay::benchmark);
+            if (g->id.startsWith(vtid::kMaPrefix)) g->visible = overlays.count(VtOverlay::ma);
+            else if (g->id.startsWith(vtid::kEmaPrefix)) g->visible = overlays.count(VtOverlay::ema);
+            else if (g->id.startsWith(vtid::kBollPrefix)) g->visible = overlays.count(VtOverlay::boll);
+            else if (g->id.startsWith(vtid::kSarPrefix)) g->visible = overlays.count(VtOverlay::sar);
+            else if (g->id.startsWith(vtid::kBenchmarkPrefix)) g->visible = overlays.count(VtOverlay::benchmark);
         }
     }
     const VtPaneFit f = fit();
     const auto eff = effectiveSubs();
     const std::set<VtSubIndicator> shown(eff.begin(), eff.begin() + std::min<size_t>(eff.size(), f.subs));
-    for (const auto& [id, sub] : kSubPanes) {
-        if (ChartPane* p = chart->pane(QString::fromLatin1(id))) p->heightWeight = shown.count(sub) ? 1.5 : 0;
+    for (VtPane pane : {VtPane::macd, VtPane::kdj, VtPane::rsi, VtPane::atr, VtPane::cci, VtPane::bias, VtPane::wr,
+                        VtPane::extra}) {
+        if (ChartPane* p = chart_->pane(vtPaneId(pane))) p->heightWeight = shown.count(*vtSubOfPane(pane)) ? 1.5 : 0;
     }
-    lastFit = f;
-    if (ChartPane* vol = chart->pane(kVol)) vol->heightWeight = !f.volume ? 0 : f.subs == 0 ? 1 : 0.75;
-    applyPointAxis(*chart);
-    chart->repaint(true);
-    bump.bump();
-    rescaleVisiblePanels(*chart);
-    Chart* captured = chart.get();
+    lastFit_ = f;
+    if (ChartPane* vol = chart_->pane(vtPaneId(VtPane::volume)))
+        vol->heightWeight = !f.volume ? 0 : f.subs == 0 ? 1 : 0.75;
+    applyPointAxis(*chart_);
+    chart_->repaint(true);
+    bump_.bump();
+    rescaleVisiblePanels(*chart_);
+    Chart* captured = chart_.get();
     afterFrame([this, captured] {
-        if (chart.get() == captured) rescaleVisiblePanels(*chart);
+        if (chart_.get() == captured) rescaleVisiblePanels(*chart_);
     });
 }
 
@@ -542,26 +542,28 @@ void VtChartController::applyPointAxis(Chart& c) {
 }
 
 void VtChartController::applyCandleStyle() {
-    if (!chart || !theme) return;
-    const VtCandleStyle effective = mode == VtChartMode::timeshare ? VtCandleStyle::line : candleStyle;
-    if (ChartPane* price = chart->pane(kPrice)) {
+    if (!chart_ || !theme_) return;
+    const VtChartMode mode = settings_.mode;
+    const VtCandleStyle effective = mode == VtChartMode::timeshare ? VtCandleStyle::line : settings_.candleStyle;
+    if (ChartPane* price = chart_->pane(vtPaneId(VtPane::price))) {
         const bool hollow = effective == VtCandleStyle::hollow;
-        const std::pair<const char*, VtBarTrend> candles[] = {
-            {"candle", VtBarTrend::up}, {"candle-down", VtBarTrend::down}, {"candle-flat", VtBarTrend::flat}};
+        const std::pair<const QString&, VtBarTrend> candles[] = {{vtid::kCandle, VtBarTrend::up},
+                                                                  {vtid::kCandleDown, VtBarTrend::down},
+                                                                  {vtid::kCandleFlat, VtBarTrend::flat}};
         for (const auto& [id, trend] : candles) {
-            if (ChartGraph* g = price->graph(QString::fromLatin1(id))) {
+            if (ChartGraph* g = price->graph(id)) {
                 g->visible = effective != VtCandleStyle::line;
-                g->candleTheme = candleTheme(*theme, hollow, trend);
+                g->candleTheme = candleTheme(*theme_, hollow, trend);
             }
         }
-        if (ChartGraph* g = price->graph(QStringLiteral("close-line"))) g->visible = effective == VtCandleStyle::line;
-        if (ChartGraph* g = price->graph(QStringLiteral("avg-line"))) g->visible = mode == VtChartMode::timeshare;
+        if (ChartGraph* g = price->graph(vtid::kCloseLine)) g->visible = effective == VtCandleStyle::line;
+        if (ChartGraph* g = price->graph(vtid::kAverageLine)) g->visible = mode == VtChartMode::timeshare;
     }
-    chart->repaint(false);
+    chart_->repaint(false);
 }
 
 void VtChartController::rescaleAll(Chart& c, bool follow) {
-    if (fitAllMode) {
+    if (fitAllMode_) {
         applyFitAll(c);
         return;
     }
@@ -591,13 +593,13 @@ void VtChartController::applyFitAll(Chart& c) {
 }
 
 void VtChartController::setViewHeight(double height) {
-    if (!std::isfinite(height) || !(height > 0) || (viewHeight && *viewHeight == height)) return;
-    viewHeight = height;
-    if (!chart) return;
-    if ((lastFit && fit() == *lastFit) || refitScheduled) return;
-    refitScheduled = true;
+    if (!std::isfinite(height) || !(height > 0) || (viewHeight_ && *viewHeight_ == height)) return;
+    viewHeight_ = height;
+    if (!chart_) return;
+    if ((lastFit_ && fit() == *lastFit_) || refitScheduled_) return;
+    refitScheduled_ = true;
     afterFrame([this] {
-        refitScheduled = false;
+        refitScheduled_ = false;
         applyVisibility();
     });
 }
@@ -614,44 +616,40 @@ std::pair<int, int> VtChartController::visibleRows(const Chart& c) const {
 }
 
 int VtChartController::tailStartRow() const {
-    if (tailBars < 1) return revealedRows();
-    const int k = revealedCount() - tailBars;
+    if (settings_.tailBars < 1) return revealedRows();
+    const int k = revealedCount() - settings_.tailBars;
     if (k <= 0) return 0;
     return source_->viewRowOfBarIndex(k);
 }
 
 ChartGraph* VtChartController::candleGraph() const {
-    if (!chart) return nullptr;
-    ChartPane* p = chart->panes().empty() ? nullptr : chart->panes().front().get();
-    return p ? p->graph(QStringLiteral("candle")) : nullptr;
+    if (!chart_) return nullptr;
+    ChartPane* p = chart_->panes().empty() ? nullptr : chart_->panes().front().get();
+    return p ? p->graph(vtid::kCandle) : nullptr;
 }
 
 void VtChartController::watchViewPort(Chart& c) {
     Chart* captured = &c;
-    viewportListeners_.emplace_back(&c.pointViewport(),
-                                    c.pointViewport().addListener([this, captured] { onViewPortChanged(captured); }));
-    if (ChartPane* p = c.pane(kPrice)) {
-        if (ValueViewport* v = p->valueViewport(QStringLiteral("price")))
-            viewportListeners_.emplace_back(v, v->addListener([this, captured] { onViewPortChanged(captured); }));
+    viewportListeners_.push_back(c.pointViewport().listen([this, captured] { onViewPortChanged(captured); }));
+    if (ChartPane* p = c.pane(vtPaneId(VtPane::price))) {
+        if (ValueViewport* v = p->valueViewport(vtid::kPriceViewport))
+            viewportListeners_.push_back(v->listen([this, captured] { onViewPortChanged(captured); }));
     }
 }
 
-void VtChartController::unwatchViewPort() {
-    for (auto& [vp, id] : viewportListeners_) vp->removeListener(id);
-    viewportListeners_.clear();
-}
+void VtChartController::unwatchViewPort() { viewportListeners_.clear(); }
 
 void VtChartController::onViewPortChanged(Chart* c) {
-    if (!chart || chart.get() != c) return;
+    if (!chart_ || chart_.get() != c) return;
     const auto rows = visibleRows(*c);
     std::optional<std::pair<qint64, qint64>> range;
-    if (ChartPane* p = c->pane(kPrice)) {
-        if (ValueViewport* v = p->valueViewport(QStringLiteral("price")); v && v->isValid())
+    if (ChartPane* p = c->pane(vtPaneId(VtPane::price))) {
+        if (ValueViewport* v = p->valueViewport(vtid::kPriceViewport); v && v->isValid())
             range = std::pair<qint64, qint64>{std::llround(v->range()->start * 100), std::llround(v->range()->end * 100)};
     }
-    if (lastVisibleRows == rows && lastPriceRange == range) return;
-    lastVisibleRows = rows;
-    lastPriceRange = range;
+    if (lastVisibleRows_ == rows && lastPriceRange_ == range) return;
+    lastVisibleRows_ = rows;
+    lastPriceRange_ = range;
     applyChrome();
 }
 
@@ -659,7 +657,7 @@ void VtChartController::onViewPortChanged(Chart* c) {
 
 void VtChartController::selectBar(std::optional<int> row) {
     if (row && (*row < 0 || *row >= revealedRows())) row.reset();
-    selectedRow.setValue(row);
+    selectedRow_.setValue(row);
 }
 
 QString VtChartController::drillHintFor(int first, int last, VtPeriod period, int warmupBars) {
@@ -684,24 +682,24 @@ QString VtChartController::drillHintFor(int first, int last, VtPeriod period, in
 void VtChartController::setDrillSpan(int row) {
     const auto span = source_->spanOfRow(row);
     if (!span) return;
-    drillSpan = std::pair<int, int>{span->first, span->last};
-    drillHint.setValue(drillHintFor(span->first, span->last, source_->period(),
-                                    static_cast<int>(source_->warmup().size())));
+    drillSpan_ = std::pair<int, int>{span->first, span->last};
+    drillHint_.setValue(drillHintFor(span->first, span->last, source_->period(),
+                                     static_cast<int>(source_->warmup().size())));
     applyMarks();
 }
 
 void VtChartController::clearDrill() {
-    if (!drillSpan && !drillHint.value() && !selectedRow.value()) return;
-    drillSpan.reset();
-    drillHint.setValue(std::nullopt);
-    selectedRow.setValue(std::nullopt);
+    if (!drillSpan_ && !drillHint_.value() && !selectedRow_.value()) return;
+    drillSpan_.reset();
+    drillHint_.setValue(std::nullopt);
+    selectedRow_.setValue(std::nullopt);
     applyMarks();
 }
 
 std::optional<int> VtChartController::drillRow() const {
     const int R = revealedRows();
     if (R == 0) return std::nullopt;
-    if (const auto& s = selectedRow.value(); s && *s >= 0 && *s < R) return s;
+    if (const auto& s = selectedRow_.value(); s && *s >= 0 && *s < R) return s;
     return R - 1;
 }
 
@@ -717,17 +715,17 @@ std::optional<int> VtChartController::sessionRowOf(int row) const {
 }
 
 std::optional<VtPaneHit> VtChartController::paneAtPosition(QPointF position) const {
-    if (!chart) return std::nullopt;
-    ChartPane* p = chart->paneAt(position);
+    if (!chart_) return std::nullopt;
+    ChartPane* p = chart_->paneAt(position);
     if (!p) return std::nullopt;
-    return VtPaneHit{p->graphArea, p->id == kPrice, p->id};
+    return VtPaneHit{p->graphArea, p->id == vtPaneId(VtPane::price), p->id};
 }
 
 std::optional<int> VtChartController::hoverRowAt(QPointF position) const {
-    if (!chart || !chart->pointViewport().isValid()) return std::nullopt;
-    ChartPane* p = chart->paneAt(position);
+    if (!chart_ || !chart_->pointViewport().isValid()) return std::nullopt;
+    ChartPane* p = chart_->paneAt(position);
     if (!p) return std::nullopt;
-    const double pt = chart->pointAtX(*p, position.x());
+    const double pt = chart_->pointAtX(*p, position.x());
     if (!std::isfinite(pt)) return std::nullopt;
     const long row = std::lround(pt);
     if (row < 0 || row >= revealedRows()) return std::nullopt;
@@ -735,29 +733,29 @@ std::optional<int> VtChartController::hoverRowAt(QPointF position) const {
 }
 
 std::optional<int> VtChartController::rowAtPosition(QPointF position) const {
-    if (!chart || !chart->pointViewport().isValid()) return std::nullopt;
+    if (!chart_ || !chart_->pointViewport().isValid()) return std::nullopt;
     ChartPane* price = nullptr;
-    for (const auto& p : chart->panes()) {
-        if (p->graph(QStringLiteral("candle"))) {
+    for (const auto& p : chart_->panes()) {
+        if (p->graph(vtid::kCandle)) {
             price = p.get();
             break;
         }
     }
     if (!price || !price->shown()) return std::nullopt;
-    chart->ensureLayout();
+    chart_->ensureLayout();
     const QRectF& a = price->graphArea;
     if (position.x() < a.left() || position.x() >= a.right() || position.y() < a.top() || position.y() >= a.bottom())
         return std::nullopt;
-    const long row = std::lround(chart->pointAtX(*price, position.x()));
+    const long row = std::lround(chart_->pointAtX(*price, position.x()));
     if (row < 0 || row >= revealedRows()) return std::nullopt;
     return static_cast<int>(row);
 }
 
 void VtChartController::setHoverRow(std::optional<int> row) {
     if (row && (*row < 0 || *row >= revealedRows())) row.reset();
-    if (row == hoverRow) return;
-    hoverRow = row;
-    bump.bump();
+    if (row == hoverRow_) return;
+    hoverRow_ = row;
+    bump_.bump();
 }
 
 }  // namespace vt

@@ -27,6 +27,59 @@ ChartTextStyle vtCanvasText(double size, QColor color, int fontWeight, bool tabu
     return {size, color, fontWeight, tabular};
 }
 
+const VtChartColors& vtChartColors(const VtPalette&) {
+    static const VtChartColors colors{
+        QColor::fromRgb(0x4A9EFF),  // line1
+        QColor::fromRgb(0xE0A33D),  // line2
+        QColor::fromRgb(0xB07AE8),  // line3
+        QColor::fromRgb(0x58C9B9),  // ema5
+        QColor::fromRgb(0xF2A65A),  // ema10
+        QColor::fromRgb(0xD96BA0),  // ema20
+        QColor::fromRgb(0x6FA8A0),  // boll
+        QColor::fromRgb(0x5BB8D4),  // average
+        QColor::fromRgb(0x8A93A6),  // benchmark
+        QColor::fromRgb(0x7FB0E0),  // atr
+        QColor::fromRgb(0xC9A227),  // cci
+        QColor::fromRgb(0x56B7C4),  // extra
+    };
+    return colors;
+}
+
+QColor vtSeriesColor(const VtPalette& p, VtSeries series) {
+    const VtChartColors& c = vtChartColors(p);
+    switch (series) {
+    case kSeriesMa5:
+    case kSeriesMacdDif:
+    case kSeriesK:
+    case kSeriesRsi6:
+    case kSeriesBias6: return c.line1;
+    case kSeriesMa10:
+    case kSeriesMacdDea:
+    case kSeriesD:
+    case kSeriesRsi12:
+    case kSeriesBias12: return c.line2;
+    case kSeriesMa20:
+    case kSeriesJ:
+    case kSeriesBias24:
+    case kSeriesWr: return c.line3;
+    case kSeriesEma5: return c.ema5;
+    case kSeriesEma10: return c.ema10;
+    case kSeriesEma20: return c.ema20;
+    case kSeriesBollUpper:
+    case kSeriesBollMiddle:
+    case kSeriesBollLower: return c.boll;
+    case kSeriesAverage: return c.average;
+    case kSeriesBench: return c.benchmark;
+    case kSeriesAtr: return c.atr;
+    case kSeriesCci: return c.cci;
+    case kSeriesExtra: return c.extra;
+    case kSeriesClose: return p.text;
+    case kSeriesSarUp: return p.up;
+    case kSeriesSarDown: return p.down;
+    default: return QColor();
+    }
+}
+
 ChartHandles vtHandles(const VtPalette& p) { return ChartHandles::all({6, fillStroke(p.accent, p.bg, 1)}); }
 
 ChartViewTheme buildChartTheme(const VtPalette& p, double s) {
@@ -38,7 +91,7 @@ ChartViewTheme buildChartTheme(const VtPalette& p, double s) {
     t.axis.label = labelStyle(vtCanvasText(10 * s, p.textMuted, 400, true), {}, QMarginsF(2, 2, 2, 2), 2);
     t.axis.labelGap = 5;
     t.crosshair.line = stroke(p.textMuted, 1, {4, 4});
-    t.crosshair.label = labelStyle(vtCanvasText(10 * s, p.isDark() ? QColor(0xFF2A1C02u) : QColor(Qt::white), 400, true),
+    t.crosshair.label = labelStyle(vtCanvasText(10 * s, p.onAccent, 400, true),
                                    fill(p.accent), QMarginsF(4, 2, 4, 2), 2);
     t.crosshair.labelGap = 5;
     t.handles = ChartHandles::all({5, fillStroke(p.accent, p.bg, 1)});

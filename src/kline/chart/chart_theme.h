@@ -3,6 +3,7 @@
 // theme per kind of graph and marker, price texts, tickers and axis formatting.
 
 #include "design/palette.h"
+#include "kline/chart/chart_ids.h"
 #include "kline/view/chart_model.h"
 #include "kline/view/renderer.h"
 #include "kline/view/ticker.h"
@@ -11,12 +12,32 @@
 
 namespace vt {
 
-enum class VtBarTrend;
-
 // Chart text in the fixed family list with Chinese fallbacks.
 ChartTextStyle vtCanvasText(double size, QColor color = {}, int fontWeight = 400, bool tabular = false);
 
 ChartViewTheme buildChartTheme(const VtPalette& p, double s);
+
+// Colours of the overlay and indicator lines that do not come from the palette's roles;
+// the same in both palettes.
+struct VtChartColors {
+    QColor line1;      // the first line of a family: MA5, DIF, K, RSI6, BIAS6
+    QColor line2;      // MA10, DEA, D, RSI12, BIAS12
+    QColor line3;      // MA20, J, BIAS24, WR
+    QColor ema5;
+    QColor ema10;
+    QColor ema20;
+    QColor boll;       // all three bands
+    QColor average;    // the average price of the minute line
+    QColor benchmark;
+    QColor atr;
+    QColor cci;
+    QColor extra;      // the bar's third metric
+};
+const VtChartColors& vtChartColors(const VtPalette& p);
+
+// The colour of a series' line, legend entry and readout; invalid for series drawn
+// as candles or bars.
+QColor vtSeriesColor(const VtPalette& p, VtSeries series);
 
 ChartHandles vtHandles(const VtPalette& p);
 CandleTheme candleTheme(const VtPalette& p, bool hollow, VtBarTrend trend);

@@ -4,6 +4,7 @@
 #include "design/icons.h"
 #include "design/theme.h"
 #include "kline/chart/chart_controller.h"
+#include "kline/chart/chart_ids.h"
 #include "kline/chart/reveal_source.h"
 
 #include <QFontMetricsF>
@@ -22,10 +23,10 @@ const std::vector<double>& fibLevels() {
 }
 
 int refSeqOf(const QString& id) {
-    const int at = id.indexOf(QLatin1String("ref-"));
+    const int at = id.indexOf(vtid::kDrawingPrefix);
     if (at < 0) return -1;
     bool ok = false;
-    const int n = id.mid(at + 4).toInt(&ok);
+    const int n = id.mid(at + vtid::kDrawingPrefix.size()).toInt(&ok);
     return ok ? n : -1;
 }
 
@@ -66,13 +67,8 @@ QString hintText(VtDrawTool tool, int count) {
 
 namespace {
 
-bool isRef(const OverlayMarker& m) { return m.id.startsWith(QLatin1String("ref-")); }
-bool isPreview(const OverlayMarker& m) { return m.id.startsWith(QLatin1String("draw-preview-")); }
-
-ChartGraph* drawGraph(const VtChartController& c) {
-    if (!c.chart || c.chart->panes().empty()) return nullptr;
-    return c.chart->panes().front()->graph(QStringLiteral("draw"));
-}
+bool isRef(const OverlayMarker& m) { return m.id.startsWith(vtid::kDrawingPrefix); }
+bool isPreview(const OverlayMarker& m) { return m.id.startsWith(vtid::kPreviewPrefix); }
 
 MarkerList refMarkers(const ChartGraph& g) {
     MarkerList out;
@@ -89,7 +85,7 @@ struct PricePane {
 // The first pane that holds the candles, with the candles' value viewport.
 PricePane pricePane(const Chart& chart) {
     for (const auto& p : chart.panes()) {
-        if (ChartGraph* g = p->graph(QStringLiteral("candle"))) return {p.get(), p->valueViewport(g->viewportId)};
+        if (ChartGraph* g = p->graph(vtid::kCandle)) return {p.get(), p->valueViewport(g->viewportId)};
     }
     return {};
 }
@@ -100,34 +96,21 @@ std::optional<ChartCoord> priceCoordAt(const Chart& chart, QPointF position) {
     return chart.chartCoordAt(*pp.pane, *pp.viewport, position);
 }
 
-QString takeId(VtChartController& c) { return QStringLiteral("ref-%1").arg(c.refSeq++); }
-
-void addDrawing(VtChartController& c, ChartGraph& g, std::shared_ptr<OverlayMarker> marker) {
-    marker->dragHandler = std::make_shared<VtDragHandler>(c, c.chart);
-    c.drawingAnchors[marker->id] = vtdraw::anchorsOf(c.source(), *marker);
-    g.markers.push_back(std::move(marker));
-}
-
-void afterDraw(VtChartController& c, Chart& chart) {
-    chart.repaint(false);
-    c.bump.bump();
-}
-
 void clearPreview(Chart& chart, ChartGraph* g) {
     if (g && g->removeMarkersIf(isPreview) > 0) chart.repaint(false);
 }
 
-void drawPreview(VtChartController& c, Chart& chart, const VtPalette& t, std::optional<QPointF> position) {
-    ChartGraph* g = drawGraph(c);
-    if (!g || c.drawPoints.empty()) return;
+// The first point placed, and a line from it to the pointer.
+void drawPreview(ChartGraph* g, const std::vector<ChartCoord>& points, Chart& chart, const VtPalette& t,
+                 std::optional<QPointF> position) {
+    if (!g || points.empty()) return;
     g->removeMarkersIf(isPreview);
-    auto dot = OverlayMarker::dot(QStringLiteral("draw-preview-dot"), c.drawPoints.front(), 4, refLineTheme(t));
+    auto dot = OverlayMarker::dot(vtid::kPreviewDot, points.front(), 4, refLineTheme(t));
     dot->pointer = MarkerPointer::Ignore;
     g->markers.push_back(dot);
     if (position) {
         if (const auto at = priceCoordAt(chart, *position)) {
-            auto line = OverlayMarker::polyline(QStringLiteral("draw-preview-line"), {c.drawPoints.front(), *at},
-                                                refLineTheme(t));
+            auto line = OverlayMarker::polyline(vtid::kPreviewLine, {points.front(), *at}, refLineTheme(t));
             line->pointer = MarkerPointer::Ignore;
             g->markers.push_back(line);
         }
@@ -139,91 +122,107 @@ void drawPreview(VtChartController& c, Chart& chart, const VtPalette& t, std::op
 
 // ---- controller operations ---------------------------------------------------------
 
+ChartGraph* VtChartController::drawGraph() const {
+    if (!chart_ || chart_->panes().empty()) return nullptr;
+    return chart_->panes().front()->graph(vtid::kDraw);
+}
+
+QString VtChartController::takeDrawingId() { return vtid::drawing(refSeq_++); }
+
+void VtChartController::addDrawing(ChartGraph& g, std::shared_ptr<OverlayMarker> marker) {
+    marker->dragHandler = std::make_shared<VtDragHandler>(*this, chart_);
+    drawingAnchors_[marker->id] = vtdraw::anchorsOf(source(), *marker);
+    g.markers.push_back(std::move(marker));
+}
+
+void VtChartController::afterDraw() {
+    chart_->repaint(false);
+    bump_.bump();
+}
+
 void VtChartController::beginDraw(VtDrawTool tool) {
-    if (drawTool == tool) {
+    if (drawTool_ == tool) {
         cancelDraw();
         return;
     }
-    drawTool = tool;
-    drawPoints.clear();
-    bump.bump();
+    drawTool_ = tool;
+    drawPoints_.clear();
+    bump_.bump();
 }
 
 void VtChartController::cancelDraw() {
-    if (!drawTool && drawPoints.empty()) return;
-    drawTool.reset();
-    drawPoints.clear();
-    if (chart) clearPreview(*chart, drawGraph(*this));
-    bump.bump();
+    if (!drawTool_ && drawPoints_.empty()) return;
+    drawTool_.reset();
+    drawPoints_.clear();
+    if (chart_) clearPreview(*chart_, drawGraph());
+    bump_.bump();
 }
 
 bool VtChartController::feedDrawPoint(QPointF position) {
-    if (!drawTool || !chart || !theme) return false;
-    if (!pricePane(*chart).pane) return false;
-    const auto at = priceCoordAt(*chart, position);
+    if (!drawTool_ || !chart_ || !theme_) return false;
+    if (!pricePane(*chart_).pane) return false;
+    const auto at = priceCoordAt(*chart_, position);
     if (!at) return false;
-    drawPoints.push_back(*at);
-    const VtDrawTool tool = *drawTool;
-    if (static_cast<int>(drawPoints.size()) < drawToolPoints(tool)) {
-        drawPreview(*this, *chart, *theme, std::nullopt);
-        bump.bump();
+    drawPoints_.push_back(*at);
+    const VtDrawTool tool = *drawTool_;
+    if (static_cast<int>(drawPoints_.size()) < drawToolPoints(tool)) {
+        drawPreview(drawGraph(), drawPoints_, *chart_, *theme_, std::nullopt);
+        bump_.bump();
         return false;
     }
-    ChartGraph* g = drawGraph(*this);
-    clearPreview(*chart, g);
+    ChartGraph* g = drawGraph();
+    clearPreview(*chart_, g);
     if (g) {
-        const QString id = takeId(*this);
+        const QString id = takeDrawingId();
         std::shared_ptr<OverlayMarker> m;
         switch (tool) {
-        case VtDrawTool::hLine: m = OverlayMarker::horizontalLine(id, drawPoints[0], refLineTheme(*theme)); break;
+        case VtDrawTool::hLine: m = OverlayMarker::horizontalLine(id, drawPoints_[0], refLineTheme(*theme_)); break;
         case VtDrawTool::trend:
-            m = OverlayMarker::polyline(id, {drawPoints[0], drawPoints[1]}, refLineTheme(*theme));
+            m = OverlayMarker::polyline(id, {drawPoints_[0], drawPoints_[1]}, refLineTheme(*theme_));
             break;
         case VtDrawTool::fib:
-            m = OverlayMarker::retracement(id, drawPoints[0], drawPoints[1], vtdraw::fibLevels(),
-                                           fibTheme(*theme, uiScale));
+            m = OverlayMarker::retracement(id, drawPoints_[0], drawPoints_[1], vtdraw::fibLevels(),
+                                           fibTheme(*theme_, uiScale_));
             break;
         }
-        addDrawing(*this, *g, std::move(m));
+        addDrawing(*g, std::move(m));
     }
-    drawTool.reset();
-    drawPoints.clear();
-    afterDraw(*this, *chart);
+    drawTool_.reset();
+    drawPoints_.clear();
+    afterDraw();
     return true;
 }
 
 void VtChartController::updateDrawPreview(QPointF position) {
-    if (!drawTool || drawPoints.empty() || !chart || !theme) return;
-    drawPreview(*this, *chart, *theme, position);
+    if (!drawTool_ || drawPoints_.empty() || !chart_ || !theme_) return;
+    drawPreview(drawGraph(), drawPoints_, *chart_, *theme_, position);
 }
 
 void VtChartController::addRefLine(double price) {
-    ChartGraph* g = drawGraph(*this);
-    if (!chart || !theme || !(price > 0) || !g || revealedRows() == 0) return;
-    addDrawing(*this, *g,
-               OverlayMarker::horizontalLine(takeId(*this), ChartCoord::chart(revealedRows() - 1, price),
-                                             refLineTheme(*theme)));
-    chart->repaint(false);
-    bump.bump();
+    ChartGraph* g = drawGraph();
+    if (!chart_ || !theme_ || !(price > 0) || !g || revealedRows() == 0) return;
+    addDrawing(*g, OverlayMarker::horizontalLine(takeDrawingId(), ChartCoord::chart(revealedRows() - 1, price),
+                                                 refLineTheme(*theme_)));
+    chart_->repaint(false);
+    bump_.bump();
 }
 
 void VtChartController::addTrendLine() {
-    ChartGraph* g = drawGraph(*this);
-    if (!chart || !theme || !g) return;
-    const auto [first, last] = visibleRows(*chart);
+    ChartGraph* g = drawGraph();
+    if (!chart_ || !theme_ || !g) return;
+    const auto [first, last] = visibleRows(*chart_);
     const auto e = source().extentOf(first, last);
     if (!e) return;
-    addDrawing(*this, *g,
-               OverlayMarker::polyline(takeId(*this),
-                                       {ChartCoord::chart(first, e->firstClose), ChartCoord::chart(last, e->lastClose)},
-                                       refLineTheme(*theme)));
-    afterDraw(*this, *chart);
+    addDrawing(*g, OverlayMarker::polyline(takeDrawingId(),
+                                           {ChartCoord::chart(first, e->firstClose), ChartCoord::chart(last, e->lastClose)},
+                                           refLineTheme(*theme_)));
+    afterDraw();
 }
 
 void VtChartController::addFib() {
-    ChartGraph* g = drawGraph(*this);
-    if (!chart || !theme || !g) return;
-    const auto [a, b] = visibleRows(*chart);
+    ChartGraph* g = drawGraph();
+    if (!chart_ || !theme_ || !g) return;
+    const auto [a, b] = visibleRows(*chart_);
     const int from = a + 2;
     const int to = b - 2 < a + 2 ? b : b - 2;
     const auto e = source().extentOf(from, to);
@@ -231,14 +230,13 @@ void VtChartController::addFib() {
     const ChartCoord high = ChartCoord::chart(e->hiRow, e->hi), low = ChartCoord::chart(e->loRow, e->lo);
     // A rise is measured from its low, a fall from its high.
     const bool rise = e->hiRow >= e->loRow;
-    addDrawing(*this, *g,
-               OverlayMarker::retracement(takeId(*this), rise ? low : high, rise ? high : low, vtdraw::fibLevels(),
-                                          fibTheme(*theme, uiScale)));
-    afterDraw(*this, *chart);
+    addDrawing(*g, OverlayMarker::retracement(takeDrawingId(), rise ? low : high, rise ? high : low,
+                                              vtdraw::fibLevels(), fibTheme(*theme_, uiScale_)));
+    afterDraw();
 }
 
 void VtChartController::undoRefLine() {
-    ChartGraph* g = drawGraph(*this);
+    ChartGraph* g = drawGraph();
     if (!g) return;
     MarkerList refs = refMarkers(*g);
     if (refs.empty()) return;
@@ -246,32 +244,32 @@ void VtChartController::undoRefLine() {
         return vtdraw::refSeqOf(x->id) < vtdraw::refSeqOf(y->id);
     });
     const OverlayMarker* gone = newest->get();
-    drawingAnchors.erase(gone->id);
+    drawingAnchors_.erase(gone->id);
     g->removeMarkersIf([gone](const OverlayMarker& m) { return &m == gone; });
-    chart->repaint(false);
-    bump.bump();
+    chart_->repaint(false);
+    bump_.bump();
 }
 
 void VtChartController::clearRefLines() {
-    ChartGraph* g = drawGraph(*this);
+    ChartGraph* g = drawGraph();
     if (!g) return;
-    for (const auto& m : refMarkers(*g)) drawingAnchors.erase(m->id);
+    for (const auto& m : refMarkers(*g)) drawingAnchors_.erase(m->id);
     g->removeMarkersIf(isRef);
-    chart->repaint(false);
-    bump.bump();
+    chart_->repaint(false);
+    bump_.bump();
 }
 
 int VtChartController::refLineCount() const {
-    const ChartGraph* g = drawGraph(*this);
+    const ChartGraph* g = drawGraph();
     return g ? static_cast<int>(refMarkers(*g).size()) : 0;
 }
 
 void VtChartController::remapDrawings() {
-    ChartGraph* g = drawGraph(*this);
+    ChartGraph* g = drawGraph();
     if (!g) return;
     for (const auto& m : refMarkers(*g)) {
-        const auto it = drawingAnchors.find(m->id);
-        if (it == drawingAnchors.end()) continue;
+        const auto it = drawingAnchors_.find(m->id);
+        if (it == drawingAnchors_.end()) continue;
         const std::vector<int>& anchors = it->second;
         for (size_t i = 0; i < m->coords.size() && i < anchors.size(); ++i) {
             if (m->coords[i].isChart() && anchors[i] >= 0) m->coords[i].x = vtdraw::rowOfRaw(source(), anchors[i]);
@@ -280,13 +278,13 @@ void VtChartController::remapDrawings() {
 }
 
 void VtChartController::restyleDrawings() {
-    ChartGraph* g = drawGraph(*this);
-    if (!g || !theme) return;
+    ChartGraph* g = drawGraph();
+    if (!g || !theme_) return;
     for (const auto& m : g->markers) {
         if (!isRef(*m) && !isPreview(*m)) continue;
-        m->theme = m->kind == MarkerKind::Retracement ? fibTheme(*theme, uiScale) : refLineTheme(*theme);
+        m->theme = m->kind == MarkerKind::Retracement ? fibTheme(*theme_, uiScale_) : refLineTheme(*theme_);
     }
-    chart->repaint(false);
+    chart_->repaint(false);
 }
 
 // ---- drag handler ---------------------------------------------------------------------
@@ -297,7 +295,7 @@ VtDragHandler::VtDragHandler(VtChartController& controller, std::weak_ptr<Chart>
 bool VtDragHandler::alive() const {
     // The controller disposes its chart before it goes, so a live chart vouches for it.
     const auto c = chart_.lock();
-    return c && !c->disposed() && controller_.chart == c;
+    return c && !c->disposed() && controller_.chart() == c;
 }
 
 std::optional<DragSession> VtDragHandler::tryScale(const QRectF& area, OverlayMarker& marker,
@@ -341,14 +339,14 @@ void VtDragHandler::update(QPointF p) {
     } else if (*handle_ < coords.size()) {
         coords[*handle_] = ChartCoord::chart(pointAt(p.x()), valueAt(p.y()));
     }
-    controller_.chart->repaint(false);
+    controller_.chart()->repaint(false);
 }
 
 void VtDragHandler::end() {
     if (marker_ && alive()) {
         // A drawing removed while it was dragged keeps no anchors.
-        const auto it = controller_.drawingAnchors.find(marker_->id);
-        if (it != controller_.drawingAnchors.end()) it->second = vtdraw::anchorsOf(controller_.source(), *marker_);
+        const auto it = controller_.drawingAnchors_.find(marker_->id);
+        if (it != controller_.drawingAnchors_.end()) it->second = vtdraw::anchorsOf(controller_.source(), *marker_);
     }
     marker_ = nullptr;
     handle_.reset();
@@ -436,22 +434,16 @@ VtDrawLayer::VtDrawLayer(VtChartController& controller, QWidget* parent)
         parent->installEventFilter(this);
         setGeometry(parent->rect());
     }
-    std::weak_ptr<bool> alive = alive_;
-    listener_ = controller_.dataChanges().addListener([this, alive] {
-        if (auto a = alive.lock(); a && *a) sync();
-    });
+    listener_ = controller_.dataChanges().listen([this] { sync(); });
     sync();
 }
 
-VtDrawLayer::~VtDrawLayer() {
-    *alive_ = false;
-    controller_.dataChanges().removeListener(listener_);
-}
+VtDrawLayer::~VtDrawLayer() = default;
 
 void VtDrawLayer::sync() {
-    const bool drawing = controller_.drawTool.has_value();
+    const bool drawing = controller_.drawTool().has_value();
     if (drawing) {
-        hint_->setState(*controller_.drawTool, static_cast<int>(controller_.drawPoints.size()));
+        hint_->setState(*controller_.drawTool(), static_cast<int>(controller_.drawPoints().size()));
         if (parentWidget()) setGeometry(parentWidget()->rect());
         raise();
     } else {

@@ -6,6 +6,7 @@
 // operations themselves belong to VtChartController.
 
 #include "kline/view/chart_model.h"
+#include "state/listenable.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -109,8 +110,7 @@ private:
     VtChartController& controller_;
     VtDrawHint* hint_;
     std::optional<QPointF> pressAt_;
-    std::uint64_t listener_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ListenerHandle listener_;
 };
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 
 #include "core/format/number_text.h"
 #include "kline/chart/chart_controller.h"
+#include "kline/chart/chart_ids.h"
 #include "kline/chart/reveal_source.h"
 
 #include <algorithm>
@@ -10,13 +11,14 @@ namespace vt {
 namespace vtmarks {
 
 bool isOurs(const QString& id) {
-    if (id == QLatin1String("pos-cost") || id == QLatin1String("pos-tp") || id == QLatin1String("pos-sl")) return true;
-    for (const char* prefix : {"pos-fill-", "pos-wave-", "strat-", "drill-", "mday-"})
-        if (id.startsWith(QLatin1String(prefix))) return true;
+    if (id == vtid::kPositionCost || id == vtid::kTakeProfit || id == vtid::kStopLoss) return true;
+    for (const QString* prefix :
+         {&vtid::kFillPrefix, &vtid::kWavePrefix, &vtid::kStrategyPrefix, &vtid::kDrillPrefix, &vtid::kMinuteDayPrefix})
+        if (id.startsWith(*prefix)) return true;
     return false;
 }
 
-bool isChrome(const QString& id) { return id.startsWith(QLatin1String("chrome-")); }
+bool isChrome(const QString& id) { return id.startsWith(vtid::kChromePrefix); }
 
 QString waveText(double pct) {
     return (pct >= 0 ? QStringLiteral("+") : QString()) + fmt::fixed(pct, 1) + QStringLiteral("%");
@@ -24,18 +26,21 @@ QString waveText(double pct) {
 
 QString panelTitle(const QString& id, const VtIndicatorParams& p, const std::optional<VtExtraMetric>& metric) {
     auto n = [](int v) { return QString::number(v); };
-    if (id == QLatin1String("p-macd"))
-        return QStringLiteral("MACD(") + n(p.macd[0]) + "," + n(p.macd[1]) + "," + n(p.macd[2]) + ")";
-    if (id == QLatin1String("p-kdj")) return QStringLiteral("KDJ(") + n(p.kdj) + QStringLiteral(",3,3)");
-    if (id == QLatin1String("p-rsi")) return QStringLiteral("RSI(") + n(p.rsi[0]) + "," + n(p.rsi[1]) + ")";
-    if (id == QLatin1String("p-atr")) return QStringLiteral("ATR(") + n(p.atr) + ")";
-    if (id == QLatin1String("p-cci")) return QStringLiteral("CCI(") + n(p.cci) + ")";
-    if (id == QLatin1String("p-bias"))
-        return QStringLiteral("BIAS(") + n(p.bias[0]) + "," + n(p.bias[1]) + "," + n(p.bias[2]) + ")";
-    if (id == QLatin1String("p-wr")) return QStringLiteral("WR(") + n(p.wr) + ")";
-    if (id == QLatin1String("p-extra")) {
+    const auto pane = vtPaneOf(id);
+    if (!pane) return QString();
+    switch (*pane) {
+    case VtPane::macd: return QStringLiteral("MACD(") + n(p.macd[0]) + "," + n(p.macd[1]) + "," + n(p.macd[2]) + ")";
+    case VtPane::kdj: return QStringLiteral("KDJ(") + n(p.kdj) + QStringLiteral(",3,3)");
+    case VtPane::rsi: return QStringLiteral("RSI(") + n(p.rsi[0]) + "," + n(p.rsi[1]) + ")";
+    case VtPane::atr: return QStringLiteral("ATR(") + n(p.atr) + ")";
+    case VtPane::cci: return QStringLiteral("CCI(") + n(p.cci) + ")";
+    case VtPane::bias: return QStringLiteral("BIAS(") + n(p.bias[0]) + "," + n(p.bias[1]) + "," + n(p.bias[2]) + ")";
+    case VtPane::wr: return QStringLiteral("WR(") + n(p.wr) + ")";
+    case VtPane::extra:
         if (!metric) return QString();
         return metric->unit.isEmpty() ? metric->label : metric->label + "(" + metric->unit + ")";
+    case VtPane::price:
+    case VtPane::volume: break;
     }
     return QString();
 }
@@ -92,8 +97,8 @@ std::vector<QRectF> waveLabelBlocks(const VtChartController& c, const Chart& cha
                                     const ValueViewport& vv, const VtPalette& t) {
     std::vector<QRectF> out;
     const RevealDataSource& s = c.source();
-    const ChartLabelStyle style = *waveLabelTheme(t, t.up, c.uiScale).label;
-    for (const VtWaveMark& w : c.positionMarks.waves) {
+    const ChartLabelStyle style = *waveLabelTheme(t, t.up, c.uiScale()).label;
+    for (const VtWaveMark& w : c.settings().positionMarks.waves) {
         const int row = s.viewRowOfBarIndex(w.fromBar);
         // A wave without a label price has no label to dodge.
         if (row < 0 || !(w.labelPrice > 0)) continue;
@@ -104,13 +109,13 @@ std::vector<QRectF> waveLabelBlocks(const VtChartController& c, const Chart& cha
 }
 
 void addPanelTitles(const VtChartController& c, Chart& chart, const VtPalette& t) {
-    const MarkerTheme theme = panelTitleTheme(t, c.uiScale);
+    const MarkerTheme theme = panelTitleTheme(t, c.uiScale());
     for (const auto& pane : chart.panes()) {
         if (!pane->shown() || pane->graphs.empty()) continue;
-        const QString title = vtmarks::panelTitle(pane->id, paramsOf(c.source()), c.extraMetric);
+        const QString title = vtmarks::panelTitle(pane->id, paramsOf(c.source()), c.settings().extraMetric);
         if (title.isEmpty()) continue;
         pane->graphs.front()->markers.push_back(ignoring(OverlayMarker::label(
-            QStringLiteral("chrome-title-") + pane->id, title, ChartCoord::position(0, 0), QPointF(1, 1), theme)));
+            vtid::paneTitle(pane->id), title, ChartCoord::position(0, 0), QPointF(1, 1), theme)));
     }
 }
 
@@ -127,29 +132,30 @@ void addExtremes(const VtChartController& c, Chart& chart, const VtPalette& t) {
     const auto e = s.extentOf(from, to);
     if (!e || !(e->hi > e->lo)) return;
     ChartGraph* candle = c.candleGraph();
-    ChartPane* pane = chart.pane(QStringLiteral("p-price"));
-    ValueViewport* vv = pane ? pane->valueViewport(QStringLiteral("price")) : nullptr;
+    ChartPane* pane = chart.pane(vtPaneId(VtPane::price));
+    ValueViewport* vv = pane ? pane->valueViewport(vtid::kPriceViewport) : nullptr;
     if (!candle || !vv || !chart.pointViewport().isValid() || !vv->isValid()) return;
     chart.ensureLayout();
     const QRectF area = pane->graphArea;
     if (!pane->layoutReady || !(area.width() > 0)) return;
     const std::vector<QRectF> waves = waveLabelBlocks(c, chart, *pane, *vv, t);
     struct Extreme {
-        const char* name;
+        const QString& id;
         int row;
         double value;
         QColor color;
         double v;
     };
-    for (const Extreme& x : {Extreme{"hi", e->hiRow, e->hi, t.up, -1}, Extreme{"lo", e->loRow, e->lo, t.down, 1}}) {
+    for (const Extreme& x :
+         {Extreme{vtid::kHighLabel, e->hiRow, e->hi, t.up, -1}, Extreme{vtid::kLowLabel, e->loRow, e->lo, t.down, 1}}) {
         const QString text = vtPrice(x.value);
-        const QSizeF size = Chart::labelSize(text, *extremeLabelTheme(t, x.color, c.uiScale).label);
+        const QSizeF size = Chart::labelSize(text, *extremeLabelTheme(t, x.color, c.uiScale()).label);
         const ChartCoord at = ChartCoord::chart(x.row, x.value);
         const QPointF anchor = chart.screenPosition(*pane, *vv, at);
         const QPointF align = vtmarks::extremeAlignment(anchor.x() - area.left(), size.width(), area.width(), x.v);
         const double dodge = vtmarks::waveDodge(area, Chart::blockAt(anchor, size, align), waves);
-        candle->markers.push_back(ignoring(OverlayMarker::label(QStringLiteral("chrome-") + x.name, text, at, align,
-                                                                extremeLabelTheme(t, x.color, c.uiScale, dodge))));
+        candle->markers.push_back(
+            ignoring(OverlayMarker::label(x.id, text, at, align, extremeLabelTheme(t, x.color, c.uiScale(), dodge))));
     }
 }
 
@@ -158,7 +164,7 @@ void addStartLine(const VtChartController& c, const VtPalette& t) {
     ChartGraph* candle = c.candleGraph();
     if (W <= 0 || c.revealedRows() - W < 1 || !candle) return;
     candle->markers.push_back(
-        ignoring(OverlayMarker::verticalLine(QStringLiteral("chrome-start"), ChartCoord::chart(W - 0.5, 0), startLineTheme(t))));
+        ignoring(OverlayMarker::verticalLine(vtid::kStartLine, ChartCoord::chart(W - 0.5, 0), startLineTheme(t))));
 }
 
 void addMinuteDayDots(const VtChartController& c, ChartGraph& graph, const VtPalette& t, int rows) {
@@ -167,7 +173,7 @@ void addMinuteDayDots(const VtChartController& c, ChartGraph& graph, const VtPal
         if (row >= rows) break;
         const auto low = lowAt(c.source(), row);
         if (!low) continue;
-        graph.markers.push_back(ignoring(OverlayMarker::label(QStringLiteral("mday-%1").arg(row), QStringLiteral("·"),
+        graph.markers.push_back(ignoring(OverlayMarker::label(vtid::minuteDay(row), QStringLiteral("·"),
                                                               ChartCoord::chart(row, *low), QPointF(0, 1), theme)));
     }
 }
@@ -175,25 +181,26 @@ void addMinuteDayDots(const VtChartController& c, ChartGraph& graph, const VtPal
 }  // namespace
 
 void VtChartController::applyMarks() {
-    if (!chart || !theme) return;
+    if (!chart_ || !theme_) return;
     ChartGraph* g = candleGraph();
     if (!g) return;
     g->removeMarkersIf([](const OverlayMarker& m) { return vtmarks::isOurs(m.id); });
-    const VtPalette& t = *theme;
-    const double s = uiScale;
+    const VtPalette& t = *theme_;
+    const double s = uiScale_;
     const RevealDataSource& src = source();
     auto add = [g](std::shared_ptr<OverlayMarker> m) { g->markers.push_back(ignoring(std::move(m))); };
     const int R = revealedRows();
     const int last = R - 1;
-    const VtPositionMarks& pm = positionMarks;
+    const VtPositionMarks& pm = settings_.positionMarks;
+    const std::vector<VtStrategyMark>& strategyMarks = settings_.strategyMarks;
 
     if (pm.cost && *pm.cost > 0 && R > 0)
-        add(OverlayMarker::horizontalLine(QStringLiteral("pos-cost"), ChartCoord::chart(last, *pm.cost), costLineTheme(t)));
-    const std::tuple<const char*, std::optional<double>, QColor> brackets[] = {{"pos-tp", pm.takeProfit, t.up},
-                                                                               {"pos-sl", pm.stopLoss, t.down}};
+        add(OverlayMarker::horizontalLine(vtid::kPositionCost, ChartCoord::chart(last, *pm.cost), costLineTheme(t)));
+    const std::tuple<const QString&, std::optional<double>, QColor> brackets[] = {
+        {vtid::kTakeProfit, pm.takeProfit, t.up}, {vtid::kStopLoss, pm.stopLoss, t.down}};
     for (const auto& [id, price, color] : brackets) {
         if (!price || !(*price > 0) || R == 0) continue;
-        add(OverlayMarker::horizontalLine(QString::fromLatin1(id), ChartCoord::chart(last, *price),
+        add(OverlayMarker::horizontalLine(id, ChartCoord::chart(last, *price),
                                           {dashed(color, 0.8, {2, 3}), std::nullopt, vtHandles(t)}));
     }
 
@@ -201,10 +208,9 @@ void VtChartController::applyMarks() {
         const VtStrategyMark& m = strategyMarks[i];
         if (!(m.price > 0) || R == 0) continue;
         const ChartCoord at = ChartCoord::chart(last, m.price);
-        const QString id = QStringLiteral("strat-%1").arg(i);
-        add(OverlayMarker::horizontalLine(id, at, strategyLevelLineTheme(t, s)));
+        add(OverlayMarker::horizontalLine(vtid::strategyLevel(i), at, strategyLevelLineTheme(t, s)));
         // The level's label keeps the chart's own pointer handling.
-        g->markers.push_back(OverlayMarker::label(id + QStringLiteral("-t"), m.label, at, QPointF(0, 0),
+        g->markers.push_back(OverlayMarker::label(vtid::strategyLabel(i), m.label, at, QPointF(0, 0),
                                                   strategyLevelLineTheme(t, s)));
     }
 
@@ -215,46 +221,46 @@ void VtChartController::applyMarks() {
         for (int k = 0; k < 2; ++k) {
             const int row = src.viewRowOfBarIndex(bars[k]);
             if (row < 0 || row >= R) continue;
-            add(OverlayMarker::verticalLine(QStringLiteral("pos-wave-%1-%2").arg(j).arg(k), ChartCoord::chart(row, 0),
+            add(OverlayMarker::verticalLine(vtid::waveLine(j, k), ChartCoord::chart(row, 0),
                                             {dashed(color, 0.45, {4, 4}), std::nullopt, vtHandles(t)}));
         }
         const int row = src.viewRowOfBarIndex(w.fromBar);
         if (row < 0 || row >= R || !(w.labelPrice > 0)) continue;
-        add(OverlayMarker::label(QStringLiteral("pos-wave-%1-t").arg(j), waveText(w.pct),
+        add(OverlayMarker::label(vtid::waveLabel(j), waveText(w.pct),
                                  ChartCoord::chart(row, w.labelPrice), QPointF(0, w.pct >= 0 ? 1 : -1),
                                  waveLabelTheme(t, color, s)));
     }
 
     for (size_t j = 0; j < pm.fills.size(); ++j) {
         const VtFillMark& f = pm.fills[j];
-        add(OverlayMarker::label(QStringLiteral("pos-fill-%1").arg(j), f.label,
+        add(OverlayMarker::label(vtid::fillMark(j), f.label,
                                  ChartCoord::chart(src.viewRowOfBarIndex(f.barIndex), f.price),
                                  QPointF(0, f.isBuy ? 1 : -1), fillMarkTheme(t, f.forced, f.isBuy, s)));
     }
 
-    if (drillSpan && periodOf(src) == VtPeriod::day) {
-        const int ends[2] = {drillSpan->first, drillSpan->second};
+    if (drillSpan_ && periodOf(src) == VtPeriod::day) {
+        const int ends[2] = {drillSpan_->first, drillSpan_->second};
         for (int k = 0; k < 2; ++k) {
             if (ends[k] < 0 || ends[k] >= R) continue;
-            add(OverlayMarker::verticalLine(QStringLiteral("drill-%1").arg(k), ChartCoord::chart(ends[k], 0),
+            add(OverlayMarker::verticalLine(vtid::drillLine(k), ChartCoord::chart(ends[k], 0),
                                             {dashed(t.textMuted, 0.85, {1, 3}), std::nullopt, vtHandles(t)}));
         }
     }
 
     if (src.minuteDotsVisible()) addMinuteDayDots(*this, *g, t, R);
-    chart->repaint(true);
+    chart_->repaint(true);
 }
 
 void VtChartController::applyChrome() {
-    if (!chart || !theme) return;
-    for (const auto& pane : chart->panes()) {
+    if (!chart_ || !theme_) return;
+    for (const auto& pane : chart_->panes()) {
         if (pane->graphs.empty()) continue;
         pane->graphs.front()->removeMarkersIf([](const OverlayMarker& m) { return vtmarks::isChrome(m.id); });
     }
-    addPanelTitles(*this, *chart, *theme);
-    addExtremes(*this, *chart, *theme);
-    addStartLine(*this, *theme);
-    chart->repaint(false);
+    addPanelTitles(*this, *chart_, *theme_);
+    addExtremes(*this, *chart_, *theme_);
+    addStartLine(*this, *theme_);
+    chart_->repaint(false);
 }
 
 }  // namespace vt

@@ -9,12 +9,6 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<const char*, kSeriesCount> kKeys{
-    "o",   "h",   "l",   "c",   "v",   "vu",  "vd",  "ma5", "ma10", "ma20", "bu",  "bm",  "bl",
-    "mdif", "mdea", "mhu", "mhd", "k",   "d",   "j",   "r6",  "r12",  "e5",   "e10", "e20", "sru",
-    "srd", "atr", "cci", "b6",  "b12", "b24", "wr",  "bench", "ex", "avg", "cuo", "cuh", "cul",
-    "cuc", "cdo", "cdh", "cdl", "cdc", "cfo", "cfh", "cfl", "cfc", "vf"};
-
 bool isCandleSeries(int series) {
     return series >= kSeriesCandleUpOpen && series < kSeriesVolumeFlat;
 }
@@ -59,7 +53,7 @@ bool anyVolume(std::span<const KlineBar> bars) {
 
 RevealDataSource::RevealDataSource() {
     properties_.resize(kSeriesCount);
-    for (int i = 0; i < kSeriesCount; ++i) properties_[static_cast<std::size_t>(i)].key = QString::fromLatin1(kKeys[i]);
+    for (int i = 0; i < kSeriesCount; ++i) properties_[static_cast<std::size_t>(i)].key = QString::fromLatin1(kVtSeriesKeys[i]);
     rebuildLabels();
 }
 
@@ -266,7 +260,7 @@ void RevealDataSource::rebuildLabels() {
     for (int i = 0; i < 4; ++i) label(kSeriesOpen + i, QString::fromUtf8(ohlc[i]));
     // Candle groups: the key's last letter says which price.
     for (int s = kSeriesCandleUpOpen; s < kSeriesVolumeFlat; ++s) {
-        const char last = kKeys[s][2];
+        const char last = kVtSeriesKeys[s][2];
         label(s, QString::fromUtf8(ohlc[last == 'o' ? 0 : last == 'h' ? 1 : last == 'l' ? 2 : 3]));
     }
     const auto named = [](const char* name, int period) { return QLatin1String(name) + QString::number(period); };
@@ -395,7 +389,7 @@ int RevealDataSource::indexOfKey(const QString& key) const {
 int RevealDataSource::seriesIndex(const QString& key) {
     static const std::unordered_map<QString, int> index = [] {
         std::unordered_map<QString, int> m;
-        for (int s = 0; s < kSeriesCount; ++s) m.emplace(QString::fromLatin1(kKeys[s]), s);
+        for (int s = 0; s < kSeriesCount; ++s) m.emplace(QString::fromLatin1(kVtSeriesKeys[s]), s);
         return m;
     }();
     const auto it = index.find(key);

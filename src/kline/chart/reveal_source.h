@@ -6,6 +6,7 @@
 // Qt's std::hash<QString> must be seen before the view's key map uses it.
 #include <QHashFunctions>
 
+#include "kline/chart/chart_ids.h"
 #include "kline/engine/indicators.h"
 #include "kline/engine/period_agg.h"
 #include "kline/model/extra_metric.h"
@@ -22,52 +23,6 @@
 #include <vector>
 
 namespace vt {
-
-// Positions of the series in a row; the keys never change with the parameters.
-enum VtSeries : int {
-    kSeriesOpen = 0,
-    kSeriesHigh,
-    kSeriesLow,
-    kSeriesClose,
-    kSeriesVolume,
-    kSeriesVolumeUp,
-    kSeriesVolumeDown,
-    kSeriesMa5,
-    kSeriesMa10,
-    kSeriesMa20,
-    kSeriesBollUpper,
-    kSeriesBollMiddle,
-    kSeriesBollLower,
-    kSeriesMacdDif,
-    kSeriesMacdDea,
-    kSeriesMacdHistUp,
-    kSeriesMacdHistDown,
-    kSeriesK,
-    kSeriesD,
-    kSeriesJ,
-    kSeriesRsi6,
-    kSeriesRsi12,
-    kSeriesEma5,
-    kSeriesEma10,
-    kSeriesEma20,
-    kSeriesSarUp,
-    kSeriesSarDown,
-    kSeriesAtr,
-    kSeriesCci,
-    kSeriesBias6,
-    kSeriesBias12,
-    kSeriesBias24,
-    kSeriesWr,
-    kSeriesBench,
-    kSeriesExtra,
-    kSeriesAverage,
-    kSeriesCandleUpOpen,  // 36–39 up candles, 40–43 down, 44–47 flat
-    kSeriesCandleDownOpen = kSeriesCandleUpOpen + 4,
-    kSeriesCandleFlatOpen = kSeriesCandleDownOpen + 4,
-    kSeriesVolumeFlat = kSeriesCandleFlatOpen + 4,
-    kSeriesCount
-};
-static_assert(kSeriesCount == 49);
 
 struct VtExtent {
     double firstClose = 0;

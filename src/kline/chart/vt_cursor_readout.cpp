@@ -11,60 +11,53 @@ namespace {
 
 // Every read of the data source goes through these, so the readouts see one rule:
 // a value the row lacks is NaN.
-double valueOf(const RevealDataSource& s, const QString& key, int row) { return s.storedValue(s.indexOfKey(key), row); }
+double valueOf(const RevealDataSource& s, VtSeries series, int row) { return s.storedValue(series, row); }
 
-QString labelOf(const RevealDataSource& s, const QString& key) {
-    const int i = s.indexOfKey(key);
-    return i < 0 ? key : s.seriesProperties()[static_cast<size_t>(i)].label;
+QString labelOf(const RevealDataSource& s, VtSeries series) {
+    return s.seriesProperties()[static_cast<size_t>(series)].label;
 }
 
 bool isNum(double v) { return std::isfinite(v); }
-
-QColor rgb(quint32 v) { return QColor::fromRgb(v); }
 
 // The hovered row, else the last; -1 without rows.
 int readoutRow(const VtChartController& c) {
     const int last = c.revealedRows() - 1;
     if (last < 0) return -1;
-    return std::clamp(c.hoverRow.value_or(last), 0, last);
+    return std::clamp(c.hoverRow().value_or(last), 0, last);
 }
 
 struct SeriesEntry {
-    const char* key;
-    quint32 color;
+    VtSeries series;
     std::optional<int> digits;
     const char* label = nullptr;  // none: the series' own label, which follows the periods
 };
 
-VtLegendEntry entryOf(const RevealDataSource& s, int row, const SeriesEntry& e) {
-    const QString key = QString::fromLatin1(e.key);
-    return {e.label ? QString::fromLatin1(e.label) : labelOf(s, key), valueOf(s, key, row), rgb(e.color), QString(),
-            e.digits};
+VtLegendEntry entryOf(const RevealDataSource& s, const VtPalette& t, int row, const SeriesEntry& e) {
+    return {e.label ? QString::fromLatin1(e.label) : labelOf(s, e.series), valueOf(s, e.series, row),
+            vtSeriesColor(t, e.series), QString(), e.digits};
 }
 
-std::vector<VtLegendEntry> subEntries(const VtChartController& c, VtSubIndicator sub) {
+std::vector<VtLegendEntry> subEntries(const VtChartController& c, const VtPalette& t, VtSubIndicator sub) {
     const int row = readoutRow(c);
     if (row < 0) return {};
     const RevealDataSource& s = c.source();
     std::vector<SeriesEntry> series;
     switch (sub) {
-    case VtSubIndicator::macd: series = {{"mdif", 0x4A9EFF, 3, "DIF"}, {"mdea", 0xE0A33D, 3, "DEA"}}; break;
-    case VtSubIndicator::kdj:
-        series = {{"k", 0x4A9EFF, 1, "K"}, {"d", 0xE0A33D, 1, "D"}, {"j", 0xB07AE8, 1, "J"}};
-        break;
-    case VtSubIndicator::rsi: series = {{"r6", 0x4A9EFF, 1}, {"r12", 0xE0A33D, 1}}; break;
-    case VtSubIndicator::atr: series = {{"atr", 0x7FB0E0, 3}}; break;
-    case VtSubIndicator::cci: series = {{"cci", 0xC9A227, 1}}; break;
+    case VtSubIndicator::macd: series = {{kSeriesMacdDif, 3, "DIF"}, {kSeriesMacdDea, 3, "DEA"}}; break;
+    case VtSubIndicator::kdj: series = {{kSeriesK, 1, "K"}, {kSeriesD, 1, "D"}, {kSeriesJ, 1, "J"}}; break;
+    case VtSubIndicator::rsi: series = {{kSeriesRsi6, 1}, {kSeriesRsi12, 1}}; break;
+    case VtSubIndicator::atr: series = {{kSeriesAtr, 3}}; break;
+    case VtSubIndicator::cci: series = {{kSeriesCci, 1}}; break;
     case VtSubIndicator::bias:
-        series = {{"b6", 0x4A9EFF, std::nullopt}, {"b12", 0xE0A33D, std::nullopt}, {"b24", 0xB07AE8, std::nullopt}};
+        series = {{kSeriesBias6, std::nullopt}, {kSeriesBias12, std::nullopt}, {kSeriesBias24, std::nullopt}};
         break;
-    case VtSubIndicator::wr: series = {{"wr", 0xB07AE8, 1}}; break;
+    case VtSubIndicator::wr: series = {{kSeriesWr, 1}}; break;
     case VtSubIndicator::extra:
     case VtSubIndicator::none: break;
     }
     std::vector<VtLegendEntry> out;
     out.reserve(series.size());
-    for (const auto& e : series) out.push_back(entryOf(s, row, e));
+    for (const auto& e : series) out.push_back(entryOf(s, t, row, e));
     return out;
 }
 
@@ -98,14 +91,10 @@ QPointF vtCursorReadoutRect(QPointF p, QSizeF size, double h) {
 }
 
 std::optional<VtSubIndicator> vtSubOfPanel(const QString& paneId) {
-    static const std::pair<const char*, VtSubIndicator> kPanes[] = {
-        {"p-macd", VtSubIndicator::macd}, {"p-kdj", VtSubIndicator::kdj}, {"p-rsi", VtSubIndicator::rsi},
-        {"p-atr", VtSubIndicator::atr},   {"p-cci", VtSubIndicator::cci}, {"p-bias", VtSubIndicator::bias},
-        {"p-wr", VtSubIndicator::wr},
-    };
-    for (const auto& [id, sub] : kPanes)
-        if (paneId == QLatin1String(id)) return sub;
-    return std::nullopt;
+    const auto pane = vtPaneOf(paneId);
+    // The extra pane reads its bar's metric, not indicator lines.
+    if (!pane || *pane == VtPane::extra) return std::nullopt;
+    return vtSubOfPane(*pane);
 }
 
 // ---- controller getters ------------------------------------------------------------
@@ -116,20 +105,20 @@ std::optional<VtBarReadout> VtChartController::readout() const {
     const RevealDataSource& s = source();
     VtBarReadout out;
     out.row = r;
-    out.open = valueOf(s, QStringLiteral("o"), r);
-    out.high = valueOf(s, QStringLiteral("h"), r);
-    out.low = valueOf(s, QStringLiteral("l"), r);
-    out.close = valueOf(s, QStringLiteral("c"), r);
-    out.volume = valueOf(s, QStringLiteral("v"), r);
+    out.open = valueOf(s, kSeriesOpen, r);
+    out.high = valueOf(s, kSeriesHigh, r);
+    out.low = valueOf(s, kSeriesLow, r);
+    out.close = valueOf(s, kSeriesClose, r);
+    out.volume = valueOf(s, kSeriesVolume, r);
     if (r >= 1) {
-        const double prev = valueOf(s, QStringLiteral("c"), r - 1);
+        const double prev = valueOf(s, kSeriesClose, r - 1);
         if (isNum(prev) && prev > 0 && isNum(out.close)) out.changePct = (out.close / prev - 1) * 100;
     }
     if (r >= 5 && isNum(out.volume)) {
         double sum = 0;
         bool all = true;
         for (int i = r - 5; i < r && all; ++i) {
-            const double v = valueOf(s, QStringLiteral("v"), i);
+            const double v = valueOf(s, kSeriesVolume, i);
             all = isNum(v);
             sum += v;
         }
@@ -148,30 +137,32 @@ std::vector<VtLegendEntry> VtChartController::legendEntries(const VtPalette& t) 
     if (r < 0) return {};
     const RevealDataSource& s = source();
     std::vector<VtLegendEntry> out;
+    const std::set<VtOverlay>& overlays = settings_.overlays;
     auto add = [&](std::initializer_list<SeriesEntry> series) {
-        for (const auto& e : series) out.push_back(entryOf(s, r, e));
+        for (const auto& e : series) out.push_back(entryOf(s, t, r, e));
     };
-    if (overlays.count(VtOverlay::ma)) add({{"ma5", 0x4A9EFF, {}}, {"ma10", 0xE0A33D, {}}, {"ma20", 0xB07AE8, {}}});
-    if (overlays.count(VtOverlay::ema)) add({{"e5", 0x58C9B9, {}}, {"e10", 0xF2A65A, {}}, {"e20", 0xD96BA0, {}}});
+    if (overlays.count(VtOverlay::ma)) add({{kSeriesMa5, {}}, {kSeriesMa10, {}}, {kSeriesMa20, {}}});
+    if (overlays.count(VtOverlay::ema)) add({{kSeriesEma5, {}}, {kSeriesEma10, {}}, {kSeriesEma20, {}}});
     if (overlays.count(VtOverlay::boll)) {
-        const std::pair<const char*, const char*> bands[] = {{"上轨", "bu"}, {"中轨", "bm"}, {"下轨", "bl"}};
-        for (const auto& [label, key] : bands)
-            out.push_back({QString::fromUtf8(label), valueOf(s, QString::fromLatin1(key), r), rgb(0x6FA8A0), {}, {}});
+        const std::pair<const char*, VtSeries> bands[] = {
+            {"上轨", kSeriesBollUpper}, {"中轨", kSeriesBollMiddle}, {"下轨", kSeriesBollLower}};
+        for (const auto& [label, series] : bands)
+            out.push_back({QString::fromUtf8(label), valueOf(s, series, r), vtSeriesColor(t, series), {}, {}});
     }
     if (overlays.count(VtOverlay::benchmark)) {
-        const double bench = valueOf(s, QStringLiteral("bench"), r);
-        const double close = valueOf(s, QStringLiteral("c"), r);
+        const double bench = valueOf(s, kSeriesBench, r);
+        const double close = valueOf(s, kSeriesClose, r);
         const double v = isNum(bench) && bench > 0 ? (close / bench - 1) * 100 : NAN;
-        out.push_back({QStringLiteral("对大盘"), v, rgb(0x8A93A6), QStringLiteral("%"), 2});
+        out.push_back({QStringLiteral("对大盘"), v, vtSeriesColor(t, kSeriesBench), QStringLiteral("%"), 2});
     }
     if (overlays.count(VtOverlay::sar)) {
-        const double up = valueOf(s, QStringLiteral("sru"), r);
+        const double up = valueOf(s, kSeriesSarUp, r);
         const bool rising = isNum(up);
-        out.push_back({QStringLiteral("SAR"), rising ? up : valueOf(s, QStringLiteral("srd"), r),
-                       rising ? t.up : t.down, {}, {}});
+        out.push_back({QStringLiteral("SAR"), rising ? up : valueOf(s, kSeriesSarDown, r),
+                       vtSeriesColor(t, rising ? kSeriesSarUp : kSeriesSarDown), {}, {}});
     }
     for (VtSubIndicator sub : effectiveSubs()) {
-        auto more = subEntries(*this, sub);
+        auto more = subEntries(*this, t, sub);
         out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return out;
@@ -181,21 +172,23 @@ std::optional<std::vector<VtPaneReadoutLine>> VtChartController::paneReadoutRows
                                                                                  const VtPalette& t) const {
     const auto r = readout();
     if (!r) return std::nullopt;
-    if (paneId == QLatin1String("p-vol")) {
+    const auto pane = vtPaneOf(paneId);
+    if (pane == VtPane::volume) {
         std::vector<VtPaneReadoutLine> lines{{t.text, QStringLiteral("量"), vtVolumeText(r->volume)}};
         if (r->volumeRatio)
             lines.push_back({*r->volumeRatio >= 1 ? t.up : t.text, QStringLiteral("量比"), fmt::fixed(*r->volumeRatio, 2)});
         return lines;
     }
-    if (paneId == QLatin1String("p-extra")) {
-        if (!extraMetric || !r->extra) return std::nullopt;
+    if (pane == VtPane::extra) {
+        const std::optional<VtExtraMetric>& metric = settings_.extraMetric;
+        if (!metric || !r->extra) return std::nullopt;
         return std::vector<VtPaneReadoutLine>{
-            {t.text, extraMetric->label, fmt::fixed(*r->extra, extraMetric->precision) + extraMetric->unit}};
+            {t.text, metric->label, fmt::fixed(*r->extra, metric->precision) + metric->unit}};
     }
-    const auto sub = vtSubOfPanel(paneId);
+    const auto sub = pane ? vtSubOfPane(*pane) : std::nullopt;
     if (!sub) return std::nullopt;
     std::vector<VtPaneReadoutLine> lines;
-    for (const VtLegendEntry& e : subEntries(*this, *sub)) lines.push_back({e.color, e.label, e.text()});
+    for (const VtLegendEntry& e : subEntries(*this, t, *sub)) lines.push_back({e.color, e.label, e.text()});
     return lines;
 }
 

@@ -280,28 +280,20 @@ VtCursorOverlay::VtCursorOverlay(VtChartController& controller, QWidget* host,
       extraMetric_(std::move(extraMetric)),
       cursor_(new VtCursorReadout(controller, host)),
       pane_(new VtPaneReadout(host)) {
-    std::weak_ptr<bool> alive = alive_;
-    dataListener_ = controller_.dataChanges().addListener([this, alive] {
-        if (auto a = alive.lock(); !a || !*a) return;
+    dataListener_ = controller_.dataChanges().listen([this] {
         contentDirty_ = true;
         rebuild();
     });
-    hoverListener_ = controller_.hoverPosition.addListener([this, alive] {
-        if (auto a = alive.lock(); a && *a) rebuild();
-    });
+    hoverListener_ = controller_.hoverPosition().listen([this] { rebuild(); });
 }
 
-VtCursorOverlay::~VtCursorOverlay() {
-    *alive_ = false;
-    controller_.dataChanges().removeListener(dataListener_);
-    controller_.hoverPosition.removeListener(hoverListener_);
-}
+VtCursorOverlay::~VtCursorOverlay() = default;
 
 void VtCursorOverlay::rebuild() {
     if (!host_) return;
-    const auto& position = controller_.hoverPosition.value();
+    const auto& position = controller_.hoverPosition().value();
     const auto hit = position ? controller_.paneAtPosition(*position) : std::nullopt;
-    if (!position || !hit || !controller_.hoverRow) {
+    if (!position || !hit || !controller_.hoverRow()) {
         cursor_->hide();
         pane_->hide();
         contentDirty_ = true;

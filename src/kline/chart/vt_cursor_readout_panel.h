@@ -6,6 +6,7 @@
 
 #include "kline/chart/vt_cursor_readout.h"
 #include "kline/model/extra_metric.h"
+#include "state/listenable.h"
 
 #include <QFont>
 #include <QObject>
@@ -123,9 +124,8 @@ private:
     QString contentPane_;
     int cursorLines_ = 0;
     std::optional<std::vector<VtPaneReadoutLine>> paneRows_;
-    std::uint64_t dataListener_ = 0;
-    std::uint64_t hoverListener_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ListenerHandle dataListener_;
+    ListenerHandle hoverListener_;
 };
 
 }  // namespace vt

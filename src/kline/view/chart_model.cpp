@@ -178,17 +178,14 @@ Chart::Chart(ChartSetup setup)
       theme_(std::move(setup.theme)),
       prePaint_(std::move(setup.prePaint)),
       noDataText_(std::move(setup.noDataText)) {
-    if (source_) sourceListener_ = source_->addListener([this] { onDataChanged(); });
-    pointListener_ = pointViewport_->addListener([this] { onPointViewportChanged(); });
+    if (source_) sourceListener_ = source_->listen([this] { onDataChanged(); });
+    pointListener_ = pointViewport_->listen([this] { onPointViewportChanged(); });
 }
 
-Chart::~Chart() {
-    if (source_) source_->removeListener(sourceListener_);
-    pointViewport_->removeListener(pointListener_);
-}
+Chart::~Chart() = default;
 
 void Chart::dispose() {
-    if (source_) source_->removeListener(sourceListener_);
+    sourceListener_.reset();
     source_ = nullptr;
     prePaint_ = nullptr;
     disposed_ = true;

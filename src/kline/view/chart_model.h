@@ -296,8 +296,8 @@ private:
     mutable std::vector<double> layoutSignature_;
     mutable QSizeF laidOutSize_;
     quint64 revision_ = 0;
-    quint64 sourceListener_ = 0;
-    int pointListener_ = 0;
+    ListenerHandle sourceListener_;
+    ListenerHandle pointListener_;
     bool rescaling_ = false;
     std::optional<QPointF> crosshairPos_;
     bool disposed_ = false;

@@ -7,39 +7,16 @@
 
 namespace vt {
 
-int ViewportListeners::addListener(std::function<void()> fn) {
-    const int id = next_++;
-    listeners_.emplace_back(id, std::move(fn));
-    return id;
-}
-
-void ViewportListeners::removeListener(int id) {
-    for (auto& l : listeners_) {
-        if (l.first == id) l.second = nullptr;
-    }
-}
-
-void ViewportListeners::notify() {
-    const size_t n = listeners_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (listeners_[i].second) {
-            auto fn = listeners_[i].second;
-            fn();
-        }
-    }
-    std::erase_if(listeners_, [](const auto& l) { return !l.second; });
-}
-
 void PointViewport::setRange(const ChartRange& r) {
     if (range_ && *range_ == r) return;
     range_ = r;
-    notify();
+    notifyListeners();
 }
 
 void PointViewport::clearRange() {
     if (!range_) return;
     range_.reset();
-    notify();
+    notifyListeners();
 }
 
 double PointViewport::pointWidth(double width) const {
@@ -60,13 +37,13 @@ double PointViewport::positionOf(double point, double width) const {
 void ValueViewport::setRange(const ChartRange& r) {
     if (range_ && *range_ == r) return;
     range_ = r;
-    notify();
+    notifyListeners();
 }
 
 void ValueViewport::clearRange() {
     if (!range_) return;
     range_.reset();
-    notify();
+    notifyListeners();
 }
 
 std::optional<ChartRange> ValueViewport::fitRange(const ChartDataSource& source, int first, int last,

@@ -2,6 +2,7 @@
 // The shared horizontal point viewport and the per-pane value viewports.
 
 #include "kline/view/chart_types.h"
+#include "state/listenable.h"
 
 #include <QString>
 
@@ -17,20 +18,6 @@ class ChartPane;
 class ChartDataSource;
 class PointViewport;
 
-// Listener lists shared by both viewports.
-class ViewportListeners {
-public:
-    int addListener(std::function<void()> fn);
-    void removeListener(int id);
-
-protected:
-    void notify();
-
-private:
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
-    int next_ = 1;
-};
-
 // Decides the point range while the viewport auto-scales.
 class PointAutoScale {
 public:
@@ -41,7 +28,7 @@ public:
 };
 
 // Rows sit at positions 0, 1, ..., n - 1, each one position wide, row i centred on i.
-class PointViewport : public ViewportListeners {
+class PointViewport : public Listenable {
 public:
     explicit PointViewport(std::shared_ptr<const PointAutoScale> autoScale = nullptr)
         : autoScale_(std::move(autoScale)) {}
@@ -80,7 +67,7 @@ struct ChartMargin {
     double px(double height) const { return fraction * height + pixels; }
 };
 
-class ValueViewport : public ViewportListeners {
+class ValueViewport : public Listenable {
 public:
     explicit ValueViewport(QString id, int precision = 2) : id_(std::move(id)), precision_(precision) {}
 

@@ -99,7 +99,7 @@ struct LobbyApp {
         auto v = await(repo()->open(mode, false, parked()));
         if (!idle) {
             OrderRequest buy;
-            buy.side = QStringLiteral("buy");
+            buy.side = TradeSide::buy;
             buy.pct = 0.5;
             v = await(repo()->order(v.sessionId, buy));
         }

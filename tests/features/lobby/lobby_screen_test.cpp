@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+
 namespace vt {
 namespace {
 
@@ -128,6 +131,32 @@ TEST(LobbyScreen, AnExpiredLoginIsToldOnce) {
     test::await(app.scope->notifier(authControllerProvider).signOut());
     test::drainEvents();
     EXPECT_TRUE(app.notice().isEmpty());
+}
+
+TEST(LobbyScreen, TheGlossaryFromTheTopBarAndTheMoreMenu) {
+    for (const int width : {1280, 560}) {
+        LobbyApp app(width);
+        app.router().go(QStringLiteral("/practice"));
+        ASSERT_TRUE(gridShown(app));
+        auto* button = app.find<QAbstractButton>(QStringLiteral("topbar-glossary"));
+        ASSERT_NE(button, nullptr);
+        // Only a wide window has room for the text button; the menu always offers it.
+        EXPECT_EQ(button->isVisible(), width >= 600) << width;
+        if (button->isVisible()) {
+            button->click();
+        } else {
+            app.click(app.find(QStringLiteral("lobby-more")));
+            QAction* entry = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (entry = app.find<QAction>(QStringLiteral("more-glossary"))) != nullptr; }));
+            EXPECT_EQ(entry->text(), QStringLiteral("名词解释 · 双盲/量比/预热段…"));
+            entry->trigger();
+        }
+        EXPECT_TRUE(spinUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->findChild<QWidget*>(QStringLiteral("glossary-sheet"))) return true;
+            return app.find(QStringLiteral("glossary-sheet")) != nullptr;
+        })) << width;
+    }
 }
 
 TEST(LobbyHolders, GuestsAndPlayers) {

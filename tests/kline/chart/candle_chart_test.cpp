@@ -49,26 +49,26 @@ struct View {
     QWidget& target() { return *view.chartView(); }
     // Centre of a row in a pane, half way down its graph area.
     QPointF at(int row, const char* pane = "p-price") {
-        ChartPane& p = *c.chart->pane(QString::fromLatin1(pane));
-        const double x = p.graphArea.left() + c.chart->pointViewport().positionOf(row, p.graphArea.width());
+        ChartPane& p = *c.chart()->pane(QString::fromLatin1(pane));
+        const double x = p.graphArea.left() + c.chart()->pointViewport().positionOf(row, p.graphArea.width());
         return {x, p.graphArea.center().y()};
     }
 };
 
 TEST(CandleChart, BuildsOnceAndFollowsTheBrightness) {
     View v;
-    ASSERT_TRUE(v.c.chart);
-    auto* built = v.c.chart.get();
+    ASSERT_TRUE(v.c.chart());
+    auto* built = v.c.chart().get();
     v.view.resize(900, 500);
     test::drainEvents();
-    EXPECT_EQ(v.c.chart.get(), built);
-    EXPECT_EQ(v.c.viewHeight, 500);
+    EXPECT_EQ(v.c.chart().get(), built);
+    EXPECT_EQ(v.c.viewHeight(), 500);
     VtThemeHost::instance().install(VtThemeBuilder::dark());
-    EXPECT_EQ(v.c.theme, VtPalette::dark());
+    EXPECT_EQ(v.c.theme(), VtPalette::dark());
     VtThemeHost::instance().install(VtThemeBuilder::light());
-    EXPECT_EQ(v.c.theme, VtPalette::light());
+    EXPECT_EQ(v.c.theme(), VtPalette::light());
     VtThemeHost::instance().reset();
-    EXPECT_EQ(v.c.uiScale, 1);
+    EXPECT_EQ(v.c.uiScale(), 1);
 }
 
 TEST(CandleChart, UiScaleByWindowWidth) {
@@ -90,7 +90,7 @@ TEST(CandleChart, DoubleClickTimingAndDistance) {
         click(v.target(), p, 1000);
         click(v.target(), p + QPointF(k.dx, 0), 1000 + k.gapMs);
         EXPECT_EQ(v.intraday.size(), k.drills ? 1u : 0u) << k.gapMs << " ms, " << k.dx << " px";
-        EXPECT_EQ(v.c.selectedRow.value(), v.c.rowAtPosition(p + QPointF(k.dx, 0)));
+        EXPECT_EQ(v.c.selectedRow().value(), v.c.rowAtPosition(p + QPointF(k.dx, 0)));
     }
     // A third click right after a double click starts afresh.
     View v;
@@ -107,8 +107,8 @@ TEST(CandleChart, DrillByPeriod) {
     click(week.target(), week.at(5), 1000);
     click(week.target(), week.at(5), 1100);
     EXPECT_EQ(week.drills, (std::vector<int>{row}));
-    EXPECT_TRUE(week.c.drillSpan);
-    EXPECT_TRUE(week.c.drillHint.value());
+    EXPECT_TRUE(week.c.drillSpan());
+    EXPECT_TRUE(week.c.drillHint().value());
     EXPECT_TRUE(week.intraday.empty());
 
     View minute(60, VtPeriod::min5);
@@ -116,32 +116,32 @@ TEST(CandleChart, DrillByPeriod) {
     click(minute.target(), minute.at(5), 1100);
     EXPECT_TRUE(minute.drills.empty());
     EXPECT_TRUE(minute.intraday.empty());
-    EXPECT_TRUE(minute.c.selectedRow.value());
+    EXPECT_TRUE(minute.c.selectedRow().value());
 
     // Without callbacks a double click still selects and sets the span.
     View bare(60, VtPeriod::week);
     bare.view.onDrillToDay = nullptr;
     click(bare.target(), bare.at(5), 1000);
     click(bare.target(), bare.at(5), 1100);
-    EXPECT_TRUE(bare.c.drillSpan);
+    EXPECT_TRUE(bare.c.drillSpan());
 }
 
 TEST(CandleChart, HoverAnyPaneButSelectOnlyInThePricePane) {
     View v;
     send(v.target(), QEvent::MouseMove, v.at(30, "p-macd"), Qt::NoButton, 1);
-    EXPECT_EQ(v.c.hoverRow, 30);
-    EXPECT_EQ(v.c.hoverPosition.value(), v.at(30, "p-macd"));
+    EXPECT_EQ(v.c.hoverRow(), 30);
+    EXPECT_EQ(v.c.hoverPosition().value(), v.at(30, "p-macd"));
     EXPECT_EQ(v.c.paneAtPosition(v.at(30, "p-macd"))->paneId, "p-macd");
     EXPECT_FALSE(v.c.paneAtPosition(v.at(30, "p-macd"))->isPrice);
     click(v.target(), v.at(30, "p-vol"), 1000);
     click(v.target(), v.at(30, "p-vol"), 1100);
-    EXPECT_FALSE(v.c.selectedRow.value());
+    EXPECT_FALSE(v.c.selectedRow().value());
     EXPECT_TRUE(v.intraday.empty());
-    EXPECT_EQ(v.c.hoverRow, 30);
+    EXPECT_EQ(v.c.hoverRow(), 30);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&v.target(), &leave);
-    EXPECT_FALSE(v.c.hoverRow);
-    EXPECT_FALSE(v.c.hoverPosition.value());
+    EXPECT_FALSE(v.c.hoverRow());
+    EXPECT_FALSE(v.c.hoverPosition().value());
 }
 
 TEST(CandleChart, HoverNotifiesOncePerRowCrossed) {
@@ -179,7 +179,7 @@ TEST(CandleChart, EmptyChartSaysSoUntilBarsArrive) {
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         test::drainEvents();
-        const QRectF a = c.chart->pane("p-price")->graphArea;
+        const QRectF a = c.chart()->pane("p-price")->graphArea;
         const QRect middle = QRectF(a.center() - QPointF(60, 15), QSizeF(120, 30)).toAlignedRect();
         const QImage empty = view.grab().toImage();
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
@@ -207,16 +207,16 @@ TEST(CandleChartRender, WritesPngs) {
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         test::drainEvents();
-        ChartPane& price = *c.chart->pane("p-price");
+        ChartPane& price = *c.chart()->pane("p-price");
         const QPointF hover(price.graphArea.left() + price.graphArea.width() * 0.6, price.graphArea.top() + 140);
-        c.chart->setCrosshairPosition(hover);
+        c.chart()->setCrosshairPosition(hover);
         const QImage img = view.chartView()->renderImage(QSize(1280, 800));
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
         const QString name = palette->isDark() ? QStringLiteral("chart-dark.png") : QStringLiteral("chart-light.png");
         ASSERT_TRUE(img.save(QDir(dir).filePath(name)));
         // Four panes shown, the bar numbers under the volume pane.
-        for (const char* id : {"p-price", "p-macd", "p-kdj", "p-vol"}) EXPECT_TRUE(c.chart->pane(id)->shown()) << id;
-        EXPECT_TRUE(c.chart->pane("p-vol")->pointAxis);
+        for (const char* id : {"p-price", "p-macd", "p-kdj", "p-vol"}) EXPECT_TRUE(c.chart()->pane(id)->shown()) << id;
+        EXPECT_TRUE(c.chart()->pane("p-vol")->pointAxis);
         EXPECT_EQ(img.pixelColor(5, 5), palette->surface);
     }
     VtThemeHost::instance().reset();

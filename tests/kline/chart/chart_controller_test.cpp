@@ -30,10 +30,10 @@ struct Built {
         c.buildChart(VtPalette::light());
         c.onChartBuilt();
         c.applyTheme(VtPalette::light());
-        c.chart->setSize(QSizeF(1000, 600));
+        c.chart()->setSize(QSizeF(1000, 600));
         test::drainEvents();
     }
-    ChartPane& pane(const char* id) { return *c.chart->pane(QString::fromLatin1(id)); }
+    ChartPane& pane(const char* id) { return *c.chart()->pane(QString::fromLatin1(id)); }
 };
 
 TEST(ChartControllerFit, SubPanesAndVolumeByHeight) {
@@ -93,7 +93,7 @@ TEST(ChartControllerFit, WeightsAndThePointAxisFollowTheFit) {
     // Short view: no room for volume or subs; the bar numbers go under the price pane.
     b.c.setViewHeight(150);
     test::drainEvents();
-    EXPECT_EQ(b.c.lastFit, (VtPaneFit{0, false}));
+    EXPECT_EQ(b.c.lastFit(), (VtPaneFit{0, false}));
     EXPECT_EQ(b.pane("p-vol").heightWeight, 0);
     EXPECT_TRUE(b.pane("p-price").pointAxis);
     EXPECT_FALSE(b.pane("p-vol").pointAxis);
@@ -114,7 +114,7 @@ TEST(ChartControllerFit, HeightsReportedDuringALayoutApplyOnceAfterTheFrame) {
     }
     test::drainEvents();
     // Applied once, for the last height: 200 px keeps only the volume pane.
-    EXPECT_EQ(b.c.lastFit, (VtPaneFit{0, true}));
+    EXPECT_EQ(b.c.lastFit(), (VtPaneFit{0, true}));
     EXPECT_EQ(b.pane("p-macd").heightWeight, 0);
     EXPECT_EQ(b.pane("p-vol").heightWeight, 1);
     EXPECT_EQ(changes.n, 1);
@@ -130,17 +130,17 @@ TEST(ChartController, NoOpRules) {
     EXPECT_EQ(c.period(), VtPeriod::day);
 
     c.setPeriods({});
-    EXPECT_EQ(c.periods, (std::vector<VtPeriod>{VtPeriod::day, VtPeriod::week}));
+    EXPECT_EQ(c.settings().periods, (std::vector<VtPeriod>{VtPeriod::day, VtPeriod::week}));
     c.setPeriod(VtPeriod::week);
     EXPECT_EQ(c.period(), VtPeriod::week);
     c.setPeriods({VtPeriod::day});
     EXPECT_EQ(c.period(), VtPeriod::day);
 
     c.setTailBars(-3);
-    EXPECT_EQ(c.tailBars, 0);
+    EXPECT_EQ(c.settings().tailBars, 0);
 
     c.setSubIndicators({VtSubIndicator::none});
-    EXPECT_TRUE(c.subs.empty());
+    EXPECT_TRUE(c.settings().subs.empty());
 
     c.setMinuteDays({true, false});
     changes.n = 0;
@@ -158,7 +158,7 @@ TEST(ChartController, NoOpRules) {
     c.setChartMode(VtChartMode::timeshare);
     changes.n = 0;
     c.setCandleStyle(VtCandleStyle::solid);
-    EXPECT_EQ(c.mode, VtChartMode::candle);
+    EXPECT_EQ(c.settings().mode, VtChartMode::candle);
     EXPECT_EQ(changes.n, 1);
 }
 
@@ -185,27 +185,27 @@ TEST(ChartController, ResetClearsMarksDrawingsAndSelectionButKeepsSettings) {
     c.selectBar(4);
     c.setPeriod(VtPeriod::week);
     c.setDrillSpan(2);
-    ASSERT_TRUE(c.drillSpan);
+    ASSERT_TRUE(c.drillSpan());
     c.reset(walkBars(40));
-    EXPECT_EQ(c.positionMarks, VtPositionMarks{});
-    EXPECT_TRUE(c.strategyMarks.empty());
-    EXPECT_EQ(c.tailBars, 0);
-    EXPECT_FALSE(c.drillSpan);
-    EXPECT_FALSE(c.drillHint.value());
-    EXPECT_FALSE(c.selectedRow.value());
+    EXPECT_EQ(c.settings().positionMarks, VtPositionMarks{});
+    EXPECT_TRUE(c.settings().strategyMarks.empty());
+    EXPECT_EQ(c.settings().tailBars, 0);
+    EXPECT_FALSE(c.drillSpan());
+    EXPECT_FALSE(c.drillHint().value());
+    EXPECT_FALSE(c.selectedRow().value());
     EXPECT_EQ(c.period(), VtPeriod::week);
-    EXPECT_TRUE(c.extraMetric);
+    EXPECT_TRUE(c.settings().extraMetric);
     EXPECT_EQ(c.source().warmup().size(), 5u);
 }
 
 TEST(ChartController, ApplyThemeBeforeTheChartIsIgnored) {
     VtChartController c(walkBars(10));
     c.applyTheme(VtPalette::dark());
-    EXPECT_FALSE(c.theme);
+    EXPECT_FALSE(c.theme());
     Built b;
     b.c.applyTheme(VtPalette::dark());
-    EXPECT_EQ(b.c.theme, VtPalette::dark());
-    EXPECT_EQ(b.c.chart->theme().pane.fill, VtPalette::dark().surface);
+    EXPECT_EQ(b.c.theme(), VtPalette::dark());
+    EXPECT_EQ(b.c.chart()->theme().pane.fill, VtPalette::dark().surface);
 }
 
 TEST(ChartController, BumpWaitsForTheFrameAndDiesWithTheController) {
@@ -253,34 +253,34 @@ TEST(ChartController, PercentAxisLabelsAgainstTheFirstClose) {
 TEST(ChartController, VisibleRowsFitAllAndFollow) {
     VtChartController empty;
     empty.buildChart(VtPalette::light());
-    EXPECT_EQ(empty.visibleRows(*empty.chart), (std::pair<int, int>{0, -1}));
+    EXPECT_EQ(empty.visibleRows(*empty.chart()), (std::pair<int, int>{0, -1}));
 
     Built b(300);
     // Following the newest bar: 10 px a row, the last bar 8 rows in from the right.
-    const ChartRange r = *b.c.chart->pointViewport().range();
+    const ChartRange r = *b.c.chart()->pointViewport().range();
     EXPECT_NEAR(r.end, 299 + 8, 1e-9);
     b.c.reveal(walkBars(1, 300));
-    EXPECT_NEAR(b.c.chart->pointViewport().range()->end, 300 + 8, 1e-9);
+    EXPECT_NEAR(b.c.chart()->pointViewport().range()->end, 300 + 8, 1e-9);
 
     Built one(1);
-    const ChartRange before = *one.c.chart->pointViewport().range();
+    const ChartRange before = *one.c.chart()->pointViewport().range();
     one.c.fitAll();
-    EXPECT_EQ(*one.c.chart->pointViewport().range(), before);
+    EXPECT_EQ(*one.c.chart()->pointViewport().range(), before);
 
     b.c.setWarmup(walkBars(20, -20));
     b.c.fitAll();
-    EXPECT_EQ(*b.c.chart->pointViewport().range(), (ChartRange{19.5, 20 + 301 - 0.5}));
+    EXPECT_EQ(*b.c.chart()->pointViewport().range(), (ChartRange{19.5, 20 + 301 - 0.5}));
     b.c.reveal(walkBars(1, 301));
-    EXPECT_EQ(*b.c.chart->pointViewport().range(), (ChartRange{19.5, 20 + 302 - 0.5}));
+    EXPECT_EQ(*b.c.chart()->pointViewport().range(), (ChartRange{19.5, 20 + 302 - 0.5}));
 }
 
 TEST(ChartController, SelectionDrillAndHints) {
     Built b(30);
     VtChartController& c = b.c;
     c.selectBar(-1);
-    EXPECT_FALSE(c.selectedRow.value());
+    EXPECT_FALSE(c.selectedRow().value());
     c.selectBar(30);
-    EXPECT_FALSE(c.selectedRow.value());
+    EXPECT_FALSE(c.selectedRow().value());
     EXPECT_EQ(c.drillRow(), 29);
     c.selectBar(7);
     EXPECT_EQ(c.drillRow(), 7);
@@ -313,22 +313,22 @@ TEST(ChartController, BarNumbersOnlyWhereBarsAre) {
 
 TEST(ChartController, DisposeLeavesNothingBehind) {
     auto b = std::make_unique<Built>();
-    std::shared_ptr<Chart> chart = b->c.chart;  // a view may still hold it
+    std::shared_ptr<Chart> chart = b->c.chart();  // a view may still hold it
     {
         // Views and readouts that are still listening when the controller goes.
         VtChartController& c = b->c;
-        Counter data(c.dataChanges()), source(c.source()), hover(c.hoverPosition), hint(c.drillHint);
+        Counter data(c.dataChanges()), source(c.source()), hover(c.hoverPosition()), hint(c.drillHint());
         {
             frame::Scope paint;
             c.setHoverRow(3);  // waits for the end of the frame
         }
         c.dispose();
         c.dispose();
-        EXPECT_FALSE(c.chart);
+        EXPECT_FALSE(c.chart());
         EXPECT_TRUE(chart->disposed());
         test::drainEvents();
-        c.hoverPosition.setValue(QPointF(5, 5));
-        c.drillHint.setValue(QStringLiteral("x"));
+        c.setHoverPosition(QPointF(5, 5));
+        c.setDrillSpan(2);
         c.setHoverRow(4);
         c.reset(walkBars(20));
         EXPECT_EQ(c.reveal(walkBars(1, 20)), 1);

@@ -311,13 +311,13 @@ TEST(ReadoutPanel, OverlayPlacesTheBoxBesideThePointer) {
     host.resize(1000, 600);
     ChartWidget view(&host);
     view.setGeometry(host.rect());
-    view.setChart(t.c.chart);
+    view.setChart(t.c.chart());
     VtCursorOverlay overlay(t.c, &host);
     host.show();
 
     auto hover = [&](QPointF p) {
         t.c.setHoverRow(t.c.hoverRowAt(p));
-        t.c.hoverPosition.setValue(p);
+        t.c.setHoverPosition(p);
     };
     const ChartPane& price = t.pane("p-price");
     const QRectF a = price.graphArea;
@@ -351,7 +351,7 @@ TEST(ReadoutPanel, OverlayPlacesTheBoxBesideThePointer) {
     EXPECT_EQ(lineTexts(*overlay.paneReadout()).size(), 2u);
 
     // Pointer away: nothing.
-    t.c.hoverPosition.setValue(std::nullopt);
+    t.c.setHoverPosition(std::nullopt);
     EXPECT_FALSE(overlay.cursorReadout()->isVisible());
     EXPECT_FALSE(overlay.paneReadout()->isVisible());
 }
@@ -361,23 +361,23 @@ TEST(ReadoutPanel, TheChartViewShowsThemOverItsChart) {
     VtChartController c(zigzagBars(80));
     c.setExtraMetric(VtExtraMetric{"oi", "持仓量", "手", 0});
     VtCandleChart view(c);
-    view.extraMetric = c.extraMetric;
+    view.extraMetric = c.settings().extraMetric;
     view.resize(1000, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     frame::flushPostFrameCallbacks();
-    ASSERT_TRUE(c.chart);
+    ASSERT_TRUE(c.chart());
     auto* readout = view.findChild<VtCursorReadout*>(QStringLiteral("cursor-readout"));
     auto* layer = view.findChild<VtDrawLayer*>(QStringLiteral("draw-layer"));
     ASSERT_TRUE(readout && layer);
     EXPECT_FALSE(readout->isVisible());
 
-    const ChartPane& price = *c.chart->pane(QStringLiteral("p-price"));
-    const QPoint p = QPointF(price.graphArea.left() + c.chart->pointViewport().positionOf(30, price.graphArea.width()),
+    const ChartPane& price = *c.chart()->pane(QStringLiteral("p-price"));
+    const QPoint p = QPointF(price.graphArea.left() + c.chart()->pointViewport().positionOf(30, price.graphArea.width()),
                              price.graphArea.top() + 50)
                          .toPoint();
     QTest::mouseMove(view.chartView(), p);
-    ASSERT_EQ(c.hoverRow, 30);
+    ASSERT_EQ(c.hoverRow(), 30);
     ASSERT_TRUE(readout->isVisible());
     EXPECT_EQ(lineTexts(*readout).front(), "第 31 根 · #31");
     EXPECT_EQ(readout->boxGeometry().topLeft(), QPointF(p + QPoint(12, 12)));

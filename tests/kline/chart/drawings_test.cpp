@@ -68,7 +68,7 @@ TEST(HandDrawing, EachToolByItsClicks) {
     for (const Case& c : cases) {
         const int clicks = drawToolPoints(c.tool);
         t.c.beginDraw(c.tool);
-        ASSERT_EQ(t.c.drawTool, c.tool);
+        ASSERT_EQ(t.c.drawTool(), c.tool);
         EXPECT_EQ(t.c.feedDrawPoint(t.at(10, 10.2)), clicks == 1);
         if (clicks == 2) {
             // The first click leaves a dot; the line follows the pointer.
@@ -83,8 +83,8 @@ TEST(HandDrawing, EachToolByItsClicks) {
             expectNear(line->coords.back(), 15, 10.4, "preview");
             EXPECT_TRUE(t.c.feedDrawPoint(t.at(20, 10.5)));
         }
-        EXPECT_FALSE(t.c.drawTool);
-        EXPECT_TRUE(t.c.drawPoints.empty());
+        EXPECT_FALSE(t.c.drawTool());
+        EXPECT_TRUE(t.c.drawPoints().empty());
         EXPECT_FALSE(t.marker(t.draw(), "draw-preview-dot"));
         EXPECT_FALSE(t.marker(t.draw(), "draw-preview-line"));
         const QString id = QStringLiteral("ref-%1").arg(seq++);
@@ -96,7 +96,7 @@ TEST(HandDrawing, EachToolByItsClicks) {
         if (c.coords == 2) expectNear(m->coords[1], 20, 10.5, "end");
         EXPECT_TRUE(m->dragHandler);
         EXPECT_EQ(m->pointer, MarkerPointer::Default);
-        EXPECT_EQ(t.c.drawingAnchors.at(id).front(), 10);
+        EXPECT_EQ(t.c.drawingAnchors().at(id).front(), 10);
     }
     EXPECT_EQ(t.draw().marker("ref-2")->levels, (std::vector<double>{0, 0.236, 0.382, 0.5, 0.618, 1}));
 }
@@ -110,9 +110,9 @@ TEST(HandDrawing, OnlyThePricePaneTakesPoints) {
     t.c.beginDraw(VtDrawTool::trend);
     EXPECT_FALSE(t.c.feedDrawPoint(macd.graphArea.center()));
     EXPECT_FALSE(t.c.feedDrawPoint(QPointF(-5, -5)));
-    EXPECT_TRUE(t.c.drawPoints.empty());
-    EXPECT_EQ(t.c.drawTool, VtDrawTool::trend);
-    EXPECT_EQ(t.c.refSeq, 0);
+    EXPECT_TRUE(t.c.drawPoints().empty());
+    EXPECT_EQ(t.c.drawTool(), VtDrawTool::trend);
+    EXPECT_EQ(t.c.refSeq(), 0);
 }
 
 TEST(HandDrawing, SecondPressCancelsAndIdleCancelIsSilent) {
@@ -124,15 +124,15 @@ TEST(HandDrawing, SecondPressCancelsAndIdleCancelIsSilent) {
     t.c.feedDrawPoint(t.at(10, 10.2));
     ASSERT_TRUE(t.marker(t.draw(), "draw-preview-dot"));
     t.c.beginDraw(VtDrawTool::fib);
-    EXPECT_FALSE(t.c.drawTool);
-    EXPECT_TRUE(t.c.drawPoints.empty());
+    EXPECT_FALSE(t.c.drawTool());
+    EXPECT_TRUE(t.c.drawPoints().empty());
     EXPECT_FALSE(t.marker(t.draw(), "draw-preview-dot"));
     // Another tool switches and forgets the points.
     t.c.beginDraw(VtDrawTool::trend);
     t.c.feedDrawPoint(t.at(10, 10.2));
     t.c.beginDraw(VtDrawTool::hLine);
-    EXPECT_EQ(t.c.drawTool, VtDrawTool::hLine);
-    EXPECT_TRUE(t.c.drawPoints.empty());
+    EXPECT_EQ(t.c.drawTool(), VtDrawTool::hLine);
+    EXPECT_TRUE(t.c.drawPoints().empty());
     EXPECT_EQ(t.c.refLineCount(), 0);
 }
 
@@ -142,12 +142,12 @@ TEST(RefLines, IdsCountAcrossKindsAndClears) {
     empty.applyTheme(VtPalette::light());
     empty.addRefLine(10);  // no bar yet
     EXPECT_EQ(empty.refLineCount(), 0);
-    EXPECT_EQ(empty.refSeq, 0);
+    EXPECT_EQ(empty.refSeq(), 0);
 
     BuiltChart t(zigzagBars(60));
     t.c.addRefLine(0);
     t.c.addRefLine(-2);
-    EXPECT_EQ(t.c.refSeq, 0);
+    EXPECT_EQ(t.c.refSeq(), 0);
     t.c.addRefLine(10.1);
     t.c.addTrendLine();
     t.c.addFib();
@@ -158,7 +158,7 @@ TEST(RefLines, IdsCountAcrossKindsAndClears) {
     EXPECT_EQ(line->coords.front(), ChartCoord::chart(59, 10.1));
     t.c.clearRefLines();
     EXPECT_EQ(t.c.refLineCount(), 0);
-    EXPECT_TRUE(t.c.drawingAnchors.empty());
+    EXPECT_TRUE(t.c.drawingAnchors().empty());
     for (int i = 0; i < 7; ++i) t.c.addRefLine(10 + i * 0.1);
     EXPECT_EQ(refIds(t).front(), "ref-4");
     EXPECT_EQ(refIds(t).back(), "ref-10");
@@ -168,7 +168,7 @@ TEST(RefLines, IdsCountAcrossKindsAndClears) {
     EXPECT_TRUE(t.draw().marker("ref-9"));
     t.c.undoRefLine();
     EXPECT_FALSE(t.draw().marker("ref-9"));
-    EXPECT_EQ(t.c.drawingAnchors.count("ref-9"), 0u);
+    EXPECT_EQ(t.c.drawingAnchors().count("ref-9"), 0u);
     EXPECT_EQ(t.c.refLineCount(), 5);
     // A new game clears the drawings but never reuses a number.
     t.c.reset(zigzagBars(30));
@@ -189,7 +189,7 @@ std::vector<KlineBar> barsFrom(const std::vector<double>& closes) {
 TEST(RefLines, PlacedTrendAndFib) {
     // A rise to bar 8 and a fall after it; everything is in view.
     BuiltChart t(barsFrom({10, 10.5, 11, 11.5, 12, 12.5, 13, 13.5, 14, 13, 12, 11, 10.2, 10, 10, 10}));
-    ASSERT_EQ(t.c.visibleRows(*t.c.chart), (std::pair<int, int>{0, 15}));
+    ASSERT_EQ(t.c.visibleRows(*t.c.chart()), (std::pair<int, int>{0, 15}));
     t.c.addTrendLine();
     const OverlayMarker* trend = t.draw().marker("ref-0");
     ASSERT_TRUE(trend);
@@ -216,7 +216,7 @@ TEST(RefLines, PlacedTrendAndFib) {
     BuiltChart flat(flatBars);
     flat.c.addFib();
     EXPECT_EQ(flat.c.refLineCount(), 0);
-    EXPECT_EQ(flat.c.refSeq, 0);
+    EXPECT_EQ(flat.c.refSeq(), 0);
 }
 
 TEST(RefLines, SurviveAPeriodSwitchAndBack) {
@@ -228,7 +228,7 @@ TEST(RefLines, SurviveAPeriodSwitchAndBack) {
     const OverlayMarker* m = t.draw().marker("ref-0");
     ASSERT_TRUE(m);
     const std::vector<int> anchors{10, 26};
-    EXPECT_EQ(t.c.drawingAnchors.at("ref-0"), anchors);
+    EXPECT_EQ(t.c.drawingAnchors().at("ref-0"), anchors);
     const double v0 = m->coords[0].y, v1 = m->coords[1].y;
     struct Step {
         VtPeriod period;
@@ -241,14 +241,14 @@ TEST(RefLines, SurviveAPeriodSwitchAndBack) {
         t.c.setPeriod(s.period);
         EXPECT_EQ(m->coords[0], ChartCoord::chart(s.row0, v0)) << static_cast<int>(s.period);
         EXPECT_EQ(m->coords[1], ChartCoord::chart(s.row1, v1)) << static_cast<int>(s.period);
-        EXPECT_EQ(t.c.drawingAnchors.at("ref-0"), anchors);
+        EXPECT_EQ(t.c.drawingAnchors().at("ref-0"), anchors);
     }
 
     // Dragged whole by one row on the week chart, it is anchored to the last days of
     // the weeks it was left on.
     t.c.setPeriod(VtPeriod::week);
     ChartPane& price = t.pane("p-price");
-    PointViewport& pv = t.c.chart->pointViewport();
+    PointViewport& pv = t.c.chart()->pointViewport();
     ValueViewport& vv = *price.valueViewport(QStringLiteral("price"));
     const QRectF area = price.graphArea;
     const QPointF mid = (t.at(2, v0) + t.at(5, v1)) / 2;
@@ -258,7 +258,7 @@ TEST(RefLines, SurviveAPeriodSwitchAndBack) {
     EXPECT_NEAR(m->coords[0].x, 3, 1e-9);
     EXPECT_NEAR(m->coords[1].x, 6, 1e-9);
     session->end();
-    EXPECT_EQ(t.c.drawingAnchors.at("ref-0"), (std::vector<int>{17, 32}));  // bars 14 and 29
+    EXPECT_EQ(t.c.drawingAnchors().at("ref-0"), (std::vector<int>{17, 32}));  // bars 14 and 29
     t.c.setPeriod(VtPeriod::day);
     EXPECT_EQ(m->coords[0].x, 17);
     EXPECT_EQ(m->coords[1].x, 32);
@@ -267,7 +267,7 @@ TEST(RefLines, SurviveAPeriodSwitchAndBack) {
 TEST(RefLines, DragNearAKeyPointReshapesElseMoves) {
     BuiltChart t(zigzagBars(60));
     ChartPane& price = t.pane("p-price");
-    PointViewport& pv = t.c.chart->pointViewport();
+    PointViewport& pv = t.c.chart()->pointViewport();
     ValueViewport& vv = *price.valueViewport(QStringLiteral("price"));
     const QRectF area = price.graphArea;
     struct Case {
@@ -281,7 +281,7 @@ TEST(RefLines, DragNearAKeyPointReshapesElseMoves) {
         t.c.feedDrawPoint(t.at(30, 10.8));
         const std::shared_ptr<OverlayMarker> m = t.draw().markers.back();
         const std::vector<ChartCoord> before = m->coords;
-        const std::vector<int> anchorsBefore = t.c.drawingAnchors.at(m->id);
+        const std::vector<int> anchorsBefore = t.c.drawingAnchors().at(m->id);
         const QPointF key(area.left() + pv.positionOf(before[0].x, area.width()),
                           area.top() + vv.positionOf(before[0].y, area.height()));
         const QPointF start = key + QPointF(0, c.offset);
@@ -302,9 +302,9 @@ TEST(RefLines, DragNearAKeyPointReshapesElseMoves) {
             }
         }
         // Anchors change only when the drag ends.
-        EXPECT_EQ(t.c.drawingAnchors.at(m->id), anchorsBefore);
+        EXPECT_EQ(t.c.drawingAnchors().at(m->id), anchorsBefore);
         session->end();
-        EXPECT_EQ(t.c.drawingAnchors.at(m->id), vtdraw::anchorsOf(t.c.source(), *m));
+        EXPECT_EQ(t.c.drawingAnchors().at(m->id), vtdraw::anchorsOf(t.c.source(), *m));
     }
 }
 
@@ -316,7 +316,7 @@ TEST(RefLines, TakeTheLookOfANewTheme) {
     t.c.beginDraw(VtDrawTool::trend);
     t.c.feedDrawPoint(t.at(10, 10.2));
     const VtPalette& dark = VtPalette::dark();
-    t.c.uiScale = 1.2;
+    t.c.setUiScale(1.2);
     t.c.applyTheme(dark);
     EXPECT_EQ(t.draw().marker("ref-0")->theme, refLineTheme(dark));
     EXPECT_EQ(t.draw().marker("ref-1")->theme, fibTheme(dark, 1.2));
@@ -328,20 +328,20 @@ TEST(RefLines, ADrawingClearedMidDragKeepsNoAnchors) {
     t.c.addRefLine(10.3);
     const std::shared_ptr<OverlayMarker> m = t.draw().markers.back();
     ChartPane& price = t.pane("p-price");
-    auto session = m->dragHandler->tryScale(price.graphArea, *m, t.c.chart->pointViewport(), t.at(20, 10.3),
+    auto session = m->dragHandler->tryScale(price.graphArea, *m, t.c.chart()->pointViewport(), t.at(20, 10.3),
                                             *price.valueViewport(QStringLiteral("price")));
     ASSERT_TRUE(session);
     t.c.clearRefLines();
     session->update({t.at(25, 10.5)});
     session->end();
-    EXPECT_TRUE(t.c.drawingAnchors.empty());
+    EXPECT_TRUE(t.c.drawingAnchors().empty());
 }
 
 TEST(RefLines, DraggedThroughTheChartView) {
     BuiltChart t(zigzagBars(60));
     ChartWidget view;
     view.resize(1000, 600);
-    view.setChart(t.c.chart);
+    view.setChart(t.c.chart());
     view.show();
     t.c.beginDraw(VtDrawTool::trend);
     t.c.feedDrawPoint(t.at(10, 10.2));
@@ -356,8 +356,8 @@ TEST(RefLines, DraggedThroughTheChartView) {
     ASSERT_GT(m->coords[0].x, before[0].x + 2);
     EXPECT_LT(m->coords[0].y, before[0].y);
     EXPECT_NEAR(m->coords[1].x - m->coords[0].x, before[1].x - before[0].x, 1e-9);
-    EXPECT_EQ(t.c.drawingAnchors.at(m->id), vtdraw::anchorsOf(t.c.source(), *m));
-    EXPECT_NE(t.c.drawingAnchors.at(m->id), (std::vector<int>{10, 30}));
+    EXPECT_EQ(t.c.drawingAnchors().at(m->id), vtdraw::anchorsOf(t.c.source(), *m));
+    EXPECT_NE(t.c.drawingAnchors().at(m->id), (std::vector<int>{10, 30}));
 }
 
 TEST(DrawLayer, FollowsTheDrawingModeAndFeedsTaps) {
@@ -366,7 +366,7 @@ TEST(DrawLayer, FollowsTheDrawingModeAndFeedsTaps) {
     host.resize(1000, 600);
     ChartWidget view(&host);
     view.setGeometry(host.rect());
-    view.setChart(t.c.chart);
+    view.setChart(t.c.chart());
     VtDrawLayer layer(t.c, &host);
     host.show();
     EXPECT_FALSE(layer.isVisible());
@@ -378,7 +378,7 @@ TEST(DrawLayer, FollowsTheDrawingModeAndFeedsTaps) {
     EXPECT_EQ(layer.hint()->geometry().bottom(), host.rect().bottom());
 
     QTest::mouseClick(&layer, Qt::LeftButton, {}, t.at(10, 10.2).toPoint());
-    EXPECT_EQ(t.c.drawPoints.size(), 1u);
+    EXPECT_EQ(t.c.drawPoints().size(), 1u);
     EXPECT_EQ(layer.hint()->text(), "还差 1 下");
     QTest::mouseMove(&layer, t.at(20, 10.4).toPoint());
     EXPECT_TRUE(t.marker(t.draw(), "draw-preview-line"));
@@ -386,7 +386,7 @@ TEST(DrawLayer, FollowsTheDrawingModeAndFeedsTaps) {
     auto* cancel = layer.hint()->findChild<QAbstractButton*>(QStringLiteral("draw-hint-cancel"));
     ASSERT_TRUE(cancel);
     cancel->click();
-    EXPECT_FALSE(t.c.drawTool);
+    EXPECT_FALSE(t.c.drawTool());
     EXPECT_FALSE(layer.isVisible());
     EXPECT_FALSE(t.marker(t.draw(), "draw-preview-dot"));
 

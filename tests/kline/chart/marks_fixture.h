@@ -51,11 +51,11 @@ struct BuiltChart {
         c.buildChart(palette);
         c.onChartBuilt();
         c.applyTheme(palette);
-        c.chart->setSize(size);
+        c.chart()->setSize(size);
         frame::flushPostFrameCallbacks();
     }
 
-    ChartPane& pane(const char* id) const { return *c.chart->pane(QString::fromLatin1(id)); }
+    ChartPane& pane(const char* id) const { return *c.chart()->pane(QString::fromLatin1(id)); }
     ChartGraph& candle() const { return *c.candleGraph(); }
     ChartGraph& draw() const { return *pane("p-price").graph(QStringLiteral("draw")); }
 
@@ -70,7 +70,7 @@ struct BuiltChart {
     // Screen position of a chart coordinate on the price pane.
     QPointF at(double point, double value) const {
         ChartPane& p = pane("p-price");
-        return c.chart->screenPosition(p, *p.valueViewport(QStringLiteral("price")), ChartCoord::chart(point, value));
+        return c.chart()->screenPosition(p, *p.valueViewport(QStringLiteral("price")), ChartCoord::chart(point, value));
     }
 };
 

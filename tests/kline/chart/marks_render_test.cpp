@@ -49,7 +49,7 @@ struct Host {
         widget.resize(size);
         view->setGeometry(widget.rect());
         t.c.setViewHeight(size.height());
-        view->setChart(t.c.chart);
+        view->setChart(t.c.chart());
         widget.show();
         frame::flushPostFrameCallbacks();
     }
@@ -89,7 +89,7 @@ TEST(MarksRender, PositionWithBracketsAndFills) {
     for (const char* id : {"pos-fill-18", "pos-fill-19"}) {
         const OverlayMarker* f = t.marker(t.candle(), id);
         ASSERT_TRUE(f);
-        const QRectF r = t.c.chart->labelRect(price, t.candle(), *f);
+        const QRectF r = t.c.chart()->labelRect(price, t.candle(), *f);
         ASSERT_TRUE(price.graphArea.contains(r)) << id;
         const QColor want = f->theme.label->background.fill;
         EXPECT_EQ(img.pixelColor(QPointF(r.left() + 1.5, r.center().y()).toPoint()), want) << id;
@@ -133,8 +133,8 @@ TEST(MarksRender, ReadoutAtTheRightEdge) {
     const int row = t.c.revealedRows() - 1;
     const QPointF p(std::round(t.at(row, 0).x()), t.pane("p-price").graphArea.top() + 60);
     t.c.setHoverRow(t.c.hoverRowAt(p));
-    t.c.hoverPosition.setValue(p);
-    t.c.chart->setCrosshairPosition(p);
+    t.c.setHoverPosition(p);
+    t.c.chart()->setCrosshairPosition(p);
     ASSERT_TRUE(overlay.cursorReadout()->isVisible());
     const QRectF box = overlay.cursorReadout()->boxGeometry();
     EXPECT_EQ(box.right(), p.x() - 8);

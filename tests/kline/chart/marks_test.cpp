@@ -170,11 +170,11 @@ TEST(Marks, EqualMarksCostNothing) {
     m.fills.assign(20, VtFillMark{4, 10.1, true, false, "B"});
     t.c.setPositionMarks(m);
     t.c.setStrategyMarks({{10.5, "L"}});
-    const quint64 revision = t.c.chart->revision();
+    const quint64 revision = t.c.chart()->revision();
     const OverlayMarker* cost = t.marker(t.candle(), "pos-cost");
     t.c.setPositionMarks(VtPositionMarks(m));
     t.c.setStrategyMarks({{10.5, "L"}});
-    EXPECT_EQ(t.c.chart->revision(), revision);
+    EXPECT_EQ(t.c.chart()->revision(), revision);
     EXPECT_EQ(t.marker(t.candle(), "pos-cost"), cost);  // the same marker, not a rebuilt one
 }
 
@@ -183,12 +183,12 @@ TEST(Marks, DrillLinesOnlyOnTheDayChart) {
     t.c.setPeriod(VtPeriod::week);
     const int weekRow = 3;
     t.c.setDrillSpan(weekRow);
-    ASSERT_TRUE(t.c.drillSpan);
+    ASSERT_TRUE(t.c.drillSpan());
     EXPECT_TRUE(idsWith(t.candle(), {"drill-"}).empty());
     t.c.setPeriod(VtPeriod::day);
     ASSERT_EQ(idsWith(t.candle(), {"drill-"}), (std::vector<QString>{"drill-0", "drill-1"}));
-    EXPECT_EQ(t.marker(t.candle(), "drill-0")->coords.front(), ChartCoord::chart(t.c.drillSpan->first, 0));
-    EXPECT_EQ(t.marker(t.candle(), "drill-1")->coords.front(), ChartCoord::chart(t.c.drillSpan->second, 0));
+    EXPECT_EQ(t.marker(t.candle(), "drill-0")->coords.front(), ChartCoord::chart(t.c.drillSpan()->first, 0));
+    EXPECT_EQ(t.marker(t.candle(), "drill-1")->coords.front(), ChartCoord::chart(t.c.drillSpan()->second, 0));
     t.c.setPeriod(VtPeriod::week);
     EXPECT_TRUE(idsWith(t.candle(), {"drill-"}).empty());
 }
@@ -365,8 +365,8 @@ TEST(LabelGeometry, HighLabelDodgesAWaveLabelOnTheChart) {
     const OverlayMarker* wave = t.marker(t.candle(), "pos-wave-0-t");
     ASSERT_TRUE(hi && wave && hi->theme.label->offset);
     ChartPane& price = t.pane("p-price");
-    const QRectF hiRect = t.c.chart->labelRect(price, t.candle(), *hi);
-    const QRectF waveRect = t.c.chart->labelRect(price, t.candle(), *wave);
+    const QRectF hiRect = t.c.chart()->labelRect(price, t.candle(), *hi);
+    const QRectF waveRect = t.c.chart()->labelRect(price, t.candle(), *wave);
     EXPECT_FALSE(hiRect.intersects(waveRect));
     EXPECT_NEAR(std::min(std::abs(hiRect.right() - waveRect.left()), std::abs(waveRect.right() - hiRect.left())), 4,
                 1e-9);
@@ -387,20 +387,20 @@ TEST(LabelGeometry, CrosshairLabelClearsTheTickLabelsOfItsNeighbours) {
     QImage img(QSize(1000, 420), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&img);
-        layers.paint(p, *t.c.chart, QRegion(0, 0, 1000, 420), 1, {}, {}, {});
+        layers.paint(p, *t.c.chart(), QRegion(0, 0, 1000, 420), 1, {}, {}, {});
     }
-    const auto& records = t.c.labelRects.tickLabels;
+    const auto& records = t.c.labelRects().tickLabels;
     ASSERT_FALSE(records.empty());
     // Some tick labels reach over their axis into the next pane's: those are the ones to dodge.
     const auto crossing = std::count_if(records.begin(), records.end(), [](const auto& r) {
         return r.label.top() < r.axisArea.top() || r.label.bottom() > r.axisArea.bottom();
     });
     ASSERT_GT(crossing, 0);
-    const auto* inset = dynamic_cast<const VtPanelInsetCrosshairRender*>(&t.c.chart->crosshairRenderer());
+    const auto* inset = dynamic_cast<const VtPanelInsetCrosshairRender*>(&t.c.chart()->crosshairRenderer());
     ASSERT_TRUE(inset);
-    const ChartLabelStyle& style = t.c.chart->theme().crosshair.label;
+    const ChartLabelStyle& style = t.c.chart()->theme().crosshair.label;
     int checked = 0;
-    for (const auto& pane : t.c.chart->panes()) {
+    for (const auto& pane : t.c.chart()->panes()) {
         if (!pane->shown() || pane->valueAxisAreas.empty()) continue;
         const QRectF axis = pane->valueAxisAreas.front();
         const auto bounds = inset->boundsFor(*pane);

@@ -5,10 +5,12 @@
 #include "design/layout.h"
 #include "design/theme.h"
 #include "features/learn/state/learn_locations.h"
+#include "features/learn/state/learn_providers.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -109,6 +111,37 @@ QSize LearnBackLink::minimumSizeHint() const {
     s.setWidth(static_cast<int>(std::ceil(pad.left() + kLinkIcon + kIconGap +
                                           QFontMetricsF(labelFont()).horizontalAdvance(shortLabel_) + pad.right())));
     return s;
+}
+
+// ---- back link of a lesson key ----
+
+LearnBackLinkFor::LearnBackLinkFor(state::Scope& scope, QString lessonKey, QString key, std::function<void()> onTap,
+                                   QWidget* parent)
+    : QWidget(parent), scope_(scope), lessonKey_(std::move(lessonKey)), onTap_(std::move(onTap)) {
+    setObjectName(key);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    watch_ = scope_.watch(learnCourseProvider, [this] { refresh(); });
+    refresh();
+}
+
+LearnBackLinkFor::~LearnBackLinkFor() = default;
+
+void LearnBackLinkFor::refresh() {
+    const auto course = scope_.read(learnCourseProvider);
+    std::optional<LearnLessonItem> lesson;
+    if (course.value) lesson = course.value->lessonByKey(lessonKey_);
+    if (lesson == shown_ && (link_ != nullptr) == lesson.has_value()) return;
+    shown_ = lesson;
+    delete link_;
+    link_ = nullptr;
+    if (lesson) {
+        link_ = new LearnBackLink(*lesson, onTap_, this);
+        layout()->addWidget(link_);
+    }
+    // Shown on a window of its own it would be a window: without a parent it only hides.
+    if (parentWidget() || !lesson) setVisible(lesson.has_value());
 }
 
 // ---- icon ----

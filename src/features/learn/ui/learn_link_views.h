@@ -6,8 +6,10 @@
 #include "design/button.h"
 #include "features/learn/model/learn_course.h"
 #include "features/learn/model/learn_links.h"
+#include "state/state.h"
 
 #include <functional>
+#include <optional>
 
 namespace vt {
 
@@ -55,6 +57,30 @@ public:
 
 private:
     QString shortLabel_;
+};
+
+// The back link of one lesson, found by its key in the course once the course has
+// loaded; nothing while it loads, after it failed or when no lesson has the key.
+// Carries `key` as its object name.
+class LearnBackLinkFor : public QWidget {
+    Q_OBJECT
+public:
+    LearnBackLinkFor(state::Scope& scope, QString lessonKey, QString key, std::function<void()> onTap = {},
+                     QWidget* parent = nullptr);
+    ~LearnBackLinkFor() override;
+
+    // The link shown now, or null.
+    LearnBackLink* link() const { return link_; }
+
+private:
+    void refresh();
+
+    state::Scope& scope_;
+    QString lessonKey_;
+    std::function<void()> onTap_;
+    LearnBackLink* link_ = nullptr;
+    std::optional<LearnLessonItem> shown_;
+    state::Watch watch_;
 };
 
 // A 22 px slot with a small school icon at the bottom; its tooltip says how the thing

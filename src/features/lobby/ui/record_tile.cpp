@@ -84,7 +84,7 @@ RecordTile::RecordTile(const SessionRecord& record, std::function<void()> onTap,
     setMinimumHeight(47);
     column()->setContentsMargins(13, 9, 13, 9);
     if (onTap) setAction(std::move(onTap));
-    if (record.status == QLatin1String("abandoned")) {
+    if (record.gameStatus() == GameStatus::abandoned) {
         auto* dim = new QGraphicsOpacityEffect(this);
         dim->setOpacity(0.5);
         setGraphicsEffect(dim);

@@ -1,5 +1,6 @@
 #include "features/lobby/ui/top_bar.h"
 
+#include "app/glossary.h"
 #include "app/router/router.h"
 #include "app/theme_mode.h"
 #include "core/links/links.h"
@@ -30,6 +31,7 @@ QCoro::Task<> runSignOut(state::Scope* scope) { co_await scope->notifier(authCon
 QCoro::Task<> runLogin(QWidget* context) { co_await showLoginDialog(context); }
 QCoro::Task<> runCommunity(QWidget* context) { co_await showCommunitySheet(context); }
 QCoro::Task<> runUpdateCheck(QWidget* context) { co_await checkForUpdatesInteractive(context); }
+QCoro::Task<> runGlossary(QWidget* context) { co_await showGlossarySheet(context); }
 QCoro::Task<> runTheme(state::Scope* scope, VtThemeMode mode) { co_await scope->notifier(themeModeProvider).set(mode); }
 
 QAction* entry(QMenu* menu, const QString& text, const char* key) {
@@ -69,6 +71,9 @@ void VtMoreMenu::open() {
     menu->addSeparator();
     connect(entry(menu, QStringLiteral("岚序数据 · 行情/资金/选股"), "more-quant"), &QAction::triggered, this,
             [this] { openQuantSite(this); });
+    connect(entry(menu, QStringLiteral("名词解释 · 双盲/量比/预热段…"), "more-glossary"), &QAction::triggered, this, [this] {
+        if (isVisible()) runGlossary(this);
+    });
     menu->addSeparator();
     if (scope_.read(authControllerProvider).status == AuthStatus::authenticated) {
         connect(entry(menu, QStringLiteral("退出登录"), "more-logout"), &QAction::triggered, this,
@@ -92,6 +97,14 @@ VtTopBarActions::VtTopBarActions(state::Scope& scope, bool backtest, QWidget* pa
     connect(quant, &QAbstractButton::clicked, this, [this] { openQuantSite(this); });
     row->addWidget(quant);
     quant_ = quant;
+
+    auto* glossary = new VtButton(QStringLiteral("名词"), VtButtonKind::text, this);
+    glossary->setObjectName(QStringLiteral("topbar-glossary"));
+    glossary->setGlyph(icons::helpOutline);
+    glossary->setStyleFn([](const QWidget* c) { return vtTertiaryButton(c); });
+    connect(glossary, &QAbstractButton::clicked, this, [this] { runGlossary(this); });
+    row->addWidget(glossary);
+    glossary_ = glossary;
 
     auto* community = new VtIconButton(icons::groups, QStringLiteral("加群"), this);
     community->setObjectName(QStringLiteral("lobby-community"));
@@ -145,6 +158,7 @@ void VtTopBarActions::refresh() {
     theme_->setAccessibleName(tip);
     const bool wide = wideWindow(this);
     quant_->setVisible(wide);
+    glossary_->setVisible(wide);
 }
 
 state::Watch listenLoginExpired(QWidget* screen, state::Scope& scope) {

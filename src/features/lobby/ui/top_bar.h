@@ -50,6 +50,7 @@ private:
 
     state::Scope& scope_;
     QWidget* quant_;
+    QWidget* glossary_;
     VtIconButton* theme_;
     QPointer<QWidget> window_;
     state::Watch mode_;

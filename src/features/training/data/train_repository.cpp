@@ -141,7 +141,7 @@ QCoro::Task<SessionView> TrainRepository::step(QString id, int n) const {
 QCoro::Task<SessionView> TrainRepository::order(QString id, OrderRequest request) const {
     const auto client = client_;
     Json body = Json::object();
-    body["side"] = utf8(request.side);
+    body["side"] = utf8(wireWord(request.side));
     if (request.qty) body["qty"] = *request.qty;
     if (request.pct) body["pct"] = *request.pct;
     if (request.reason) body["reason"] = utf8(*request.reason);

@@ -3,6 +3,7 @@
 // shared ApiClient and its reply read into a model. No state, no cache.
 
 #include "features/training/model/train_filters.h"
+#include "features/training/model/wire_words.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -61,7 +62,7 @@ struct OpenOptions {
 };
 
 struct OrderRequest {
-    QString side;  // "buy", "sell", "short" or "cover"
+    TradeSide side = TradeSide::buy;
     std::optional<int> qty;
     std::optional<double> pct;  // a fraction of the base
     std::optional<QString> reason;

@@ -1,6 +1,7 @@
 #include "features/training/model/record_when.h"
 
 #include "core/format/iso_date.h"
+#include "features/training/model/wire_words.h"
 
 #include <QTimeZone>
 
@@ -25,7 +26,7 @@ QDateTime inZoneOf(const QDateTime& utc, const QDateTime& now) {
 
 std::optional<QDateTime> stampOf(const QString& createdAt, const std::optional<QString>& finishedAt,
                                  const QDateTime& now, const QString& status) {
-    const bool useCreated = status == QLatin1String("active") || !finishedAt;
+    const bool useCreated = gameStatusOf(status) == GameStatus::active || !finishedAt;
     const QString& chosen = useCreated ? createdAt : *finishedAt;
     auto parsed = parseStamp(chosen);
     if (!parsed && !useCreated) parsed = parseStamp(createdAt);

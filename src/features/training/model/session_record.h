@@ -3,6 +3,7 @@
 
 #include "core/json/reader.h"
 #include "features/training/model/json_value.h"
+#include "features/training/model/wire_words.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ struct SessionRecord {
     QString mode;
     QString modeLabel;
     std::optional<QString> patternName;
-    QString status;  // "active", "finished", other words possible
+    QString status;  // as sent, written back as it came; see gameStatus()
     int totalBars = 0;
     int cursor = 0;
     QString createdAt;
@@ -37,8 +38,9 @@ struct SessionRecord {
     json::Json toJson() const;
     QString toString() const;
 
-    bool isActive() const { return status == QLatin1String("active"); }
-    bool isFinished() const { return status == QLatin1String("finished"); }
+    GameStatus gameStatus() const { return gameStatusOf(status); }
+    bool isActive() const { return gameStatus() == GameStatus::active; }
+    bool isFinished() const { return gameStatus() == GameStatus::finished; }
     double progress() const;
     std::optional<double> returnPct() const;
     std::optional<double> benchmarkReturnPct() const;

@@ -39,38 +39,55 @@ Scorecard Scorecard::fromJson(const json::Obj& r) {
     return s;
 }
 
-QString TrainFill::effectiveKind() const {
-    if (kind) return *kind;
-    return forced ? QStringLiteral("forced") : QStringLiteral("manual");
+FillKind TrainFill::effectiveKind() const {
+    if (kind) return fillKindOf(*kind);
+    return forced ? FillKind::forced : FillKind::manual;
 }
 
-bool TrainFill::isBuySide() const { return side == QLatin1String("buy") || side == QLatin1String("cover"); }
+TradeSide TrainFill::tradeSide() const { return tradeSideOf(side); }
+
+bool TrainFill::isBuySide() const {
+    const TradeSide s = tradeSide();
+    return s == TradeSide::buy || s == TradeSide::cover;
+}
 
 bool TrainFill::isAuto() const {
-    const QString k = effectiveKind();
-    return k == QLatin1String("stop") || k == QLatin1String("take") || k == QLatin1String("liq") ||
-           k == QLatin1String("forced");
+    switch (effectiveKind()) {
+    case FillKind::stop:
+    case FillKind::take:
+    case FillKind::liq:
+    case FillKind::forced: return true;
+    default: return false;
+    }
 }
 
 QString TrainFill::markLabel() const {
-    const QString k = effectiveKind();
-    if (k == QLatin1String("stop")) return QStringLiteral("损");
-    if (k == QLatin1String("take")) return QStringLiteral("盈");
-    if (k == QLatin1String("liq") || k == QLatin1String("forced")) return QStringLiteral("强");
-    if (k == QLatin1String("seeded")) return QStringLiteral("接");
-    return side == QLatin1String("buy") || side == QLatin1String("cover") ? QStringLiteral("B") : QStringLiteral("S");
+    switch (effectiveKind()) {
+    case FillKind::stop: return QStringLiteral("损");
+    case FillKind::take: return QStringLiteral("盈");
+    case FillKind::liq:
+    case FillKind::forced: return QStringLiteral("强");
+    case FillKind::seeded: return QStringLiteral("接");
+    default: return isBuySide() ? QStringLiteral("B") : QStringLiteral("S");
+    }
 }
 
 QString TrainFill::sideLabel() const {
-    const QString k = effectiveKind();
-    if (k == QLatin1String("stop")) return QStringLiteral("止损");
-    if (k == QLatin1String("take")) return QStringLiteral("止盈");
-    if (k == QLatin1String("liq") || k == QLatin1String("forced")) return QStringLiteral("强平");
-    if (k == QLatin1String("seeded")) return QStringLiteral("接手");
-    if (side == QLatin1String("buy")) return QStringLiteral("买入");
-    if (side == QLatin1String("sell")) return QStringLiteral("卖出");
-    if (side == QLatin1String("short")) return QStringLiteral("做空");
-    if (side == QLatin1String("cover")) return QStringLiteral("平空");
+    switch (effectiveKind()) {
+    case FillKind::stop: return QStringLiteral("止损");
+    case FillKind::take: return QStringLiteral("止盈");
+    case FillKind::liq:
+    case FillKind::forced: return QStringLiteral("强平");
+    case FillKind::seeded: return QStringLiteral("接手");
+    default: break;
+    }
+    switch (tradeSide()) {
+    case TradeSide::buy: return QStringLiteral("买入");
+    case TradeSide::sell: return QStringLiteral("卖出");
+    case TradeSide::shortSell: return QStringLiteral("做空");
+    case TradeSide::cover: return QStringLiteral("平空");
+    case TradeSide::other: break;
+    }
     return side;
 }
 
@@ -181,7 +198,7 @@ SessionView SessionView::fromJson(const json::Obj& r, KlineBarLists* taken) {
     s.counted = r.maybe<bool>("counted");
     s.mode = r.req<QString>("mode");
     s.modeLabel = r.opt<QString>("mode_label", {});
-    s.status = r.opt<QString>("status", QStringLiteral("active"));
+    s.status = r.opt<QString>("status", wireWord(GameStatus::active));
     s.cursor = r.req<int>("cursor");
     s.totalBars = r.req<int>("total_bars");
     s.contextBars = r.opt<int>("context_bars", 0);

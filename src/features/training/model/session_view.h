@@ -3,6 +3,7 @@
 
 #include "core/json/reader.h"
 #include "features/home/model/tier.h"
+#include "features/training/model/wire_words.h"
 #include "kline/model/extra_metric.h"
 #include "kline/model/kline_bar.h"
 #include "kline/model/vt_period.h"
@@ -52,14 +53,15 @@ struct Scorecard {
 
 struct TrainFill {
     int barIndex = 0;
-    QString side;  // "buy", "sell", "short" or "cover"
+    QString side;  // as sent; see tradeSide()
     int qty = 0;
     double price = 0;
     bool forced = false;
-    std::optional<QString> kind;  // "stop", "take", "liq", "forced", "seeded", "manual"
+    std::optional<QString> kind;  // as sent; see effectiveKind()
 
-    // kind, else "forced" for a forced fill, else "manual".
-    QString effectiveKind() const;
+    TradeSide tradeSide() const;
+    // kind, else forced for a forced fill, else manual.
+    FillKind effectiveKind() const;
     bool isBuySide() const;
     bool isAuto() const;      // the server made it on its own
     QString markLabel() const;  // one letter on the chart
@@ -129,7 +131,7 @@ struct SessionView {
     std::optional<bool> counted;
     QString mode;
     QString modeLabel;
-    QString status = QStringLiteral("active");
+    QString status = QStringLiteral("active");  // as sent; see gameStatus()
     int cursor = 0;
     int totalBars = 0;
     int contextBars = 0;
@@ -201,7 +203,8 @@ struct SessionView {
     bool operator==(const SessionView&) const = default;
 
     bool isMinute() const { return barFreq == QLatin1String("minute"); }
-    bool isFinished() const { return status == QLatin1String("finished"); }
+    GameStatus gameStatus() const { return gameStatusOf(status); }
+    bool isFinished() const { return gameStatus() == GameStatus::finished; }
     std::vector<VtPeriod> periods() const;
     // The indicator periods this game's warm-up can seed (features/training/model/indicator_choices.h).
     VtIndicatorChoices indicatorChoices() const;

@@ -92,8 +92,8 @@ std::vector<ExecutionLine> strategyExecutionFor(std::span<const KlineBar> bars, 
     const TrainFill* entry = nullptr;
     const TrainFill* exit = nullptr;
     for (const auto& f : fills) {
-        if (f.side == QLatin1String("buy") && !entry) entry = &f;
-        if (f.side == QLatin1String("sell")) exit = &f;
+        if (f.tradeSide() == TradeSide::buy && !entry) entry = &f;
+        if (f.tradeSide() == TradeSide::sell) exit = &f;
     }
     if (!spec || spec->side != QLatin1String("long") || !entry) return lines;
 

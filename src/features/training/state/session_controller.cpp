@@ -304,10 +304,10 @@ QCoro::Task<> SessionController::step(int n) {
     return onShownGame([n](TrainRepository& repo, const QString& id) { return repo.step(id, n); }, ChartSync::bars);
 }
 
-QCoro::Task<> SessionController::order(std::optional<double> pct, QString side, std::optional<int> qty,
+QCoro::Task<> SessionController::order(std::optional<double> pct, TradeSide side, std::optional<int> qty,
                                        std::optional<QString> reason) {
     OrderRequest request;
-    request.side = std::move(side);
+    request.side = side;
     request.qty = qty;
     request.pct = pct;
     request.reason = std::move(reason);

@@ -70,8 +70,8 @@ public:
     QCoro::Task<> start(SessionStart args);
     QCoro::Task<> resume(QString sessionId, std::optional<QString> lesson);
     QCoro::Task<> step(int n = 1);
-    // side: "buy", "sell", "short" or "cover"; pct a fraction of the base, qty shares.
-    QCoro::Task<> order(std::optional<double> pct, QString side, std::optional<int> qty = std::nullopt,
+    // pct a fraction of the base, qty shares.
+    QCoro::Task<> order(std::optional<double> pct, TradeSide side, std::optional<int> qty = std::nullopt,
                         std::optional<QString> reason = std::nullopt);
     QCoro::Task<> setBracket(std::optional<double> stopLoss, std::optional<double> takeProfit = std::nullopt);
     QCoro::Task<> finish();

@@ -2,6 +2,7 @@
 
 #include "app/glossary.h"
 #include "design/button.h"
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/option_chip.h"
 #include "design/styles.h"
@@ -11,7 +12,6 @@
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_mode.h"
 #include "features/training/state/training_providers.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/training_texts.h"
 
 #include <QApplication>

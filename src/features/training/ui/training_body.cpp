@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -183,7 +184,7 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
     oc->addWidget(pinned_, 0);
     connect(panel_, &OrderPanel::tier1PinChanged, this, [this](bool pinned) { placeTier1(pinned); });
 
-    drill_ = ListenerHandle(chartController_->drillHint, [this] { syncDrillHint(); });
+    drill_ = chartController_->drillHint().listen([this] { syncDrillHint(); });
     prefs_ = scope_.watch(indicatorPrefsProvider, [this] {
         if (sessionId_) pushPrefsToChart(scope_, *chartController_, periods_);
         relayout();  // a sub-chart changes the stacked chart's height
@@ -195,7 +196,7 @@ TrainingBody::TrainingBody(state::Scope& scope, QWidget* parent)
     });
 }
 
-TrainingBody::~TrainingBody() { *alive_ = false; }
+TrainingBody::~TrainingBody() = default;
 
 void TrainingBody::setState(const SessionView& view, bool busy, bool needsLogin, bool noHint) {
     (void)noHint;
@@ -305,7 +306,7 @@ void TrainingBody::placeTier1(bool pinned) {
 }
 
 void TrainingBody::syncDrillHint() {
-    const auto& hint = chartController_->drillHint.value();
+    const auto& hint = chartController_->drillHint().value();
     drillHint_->setText(hint.value_or(QString()));
     drillHint_->parentWidget()->parentWidget()->setVisible(hint.has_value());
 }
@@ -319,7 +320,7 @@ QCoro::Task<> TrainingBody::fetchIntraday(int row) {
     const auto bar = chartController_->sessionRowOf(row);
     if (!bar || !sessionId_) co_return;
     const QString game = *sessionId_;
-    const std::weak_ptr<bool> alive = alive_;
+    const QPointer<TrainingBody> alive(this);
     const auto repo = scope_.read(trainRepositoryProvider);
     std::optional<IntradayView> day;
     QString failure;
@@ -330,7 +331,7 @@ QCoro::Task<> TrainingBody::fetchIntraday(int row) {
     } catch (...) {
         failure = QStringLiteral("出错了，请稍后重试");
     }
-    if (alive.expired() || mine != requests_) co_return;  // closed, or a newer request won
+    if (!alive || mine != requests_) co_return;  // closed, or a newer request won
     if (!day) {
         toast(failure);
     } else if (!day->available) {

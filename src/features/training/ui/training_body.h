@@ -74,7 +74,6 @@ private:
     bool wide_ = false;
     bool tall_ = false;
     int requests_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     QWidget* banner_;
     HowToPlayStrip* strip_ = nullptr;

@@ -2,10 +2,10 @@
 
 #include "design/async_view.h"
 #include "design/button.h"
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "design/flow_layout.h"
 
 #include <QVBoxLayout>
 

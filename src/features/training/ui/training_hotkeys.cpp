@@ -71,11 +71,11 @@ HotkeyDecision decideHotkey(VtHotkey key, const HotkeyFacts& f) {
     HotkeyDecision d;
     if (f.busy || f.finished) return d;
     const bool atEnd = f.cursor >= f.totalBars;
-    auto order = [&](const char* side) {
+    auto order = [&](TradeSide side) {
         d.handled = true;
         d.effect = HotkeyEffect::order;
         d.stopPlaybackFirst = true;
-        d.side = QString::fromLatin1(side);
+        d.side = side;
     };
     switch (key) {
     case VtHotkey::advance:
@@ -88,15 +88,15 @@ HotkeyDecision decideHotkey(VtHotkey key, const HotkeyFacts& f) {
         return d;
     case VtHotkey::buy:
         if (atEnd || f.qty < 0) return d;
-        order("buy");
+        order(TradeSide::buy);
         return d;
     case VtHotkey::sell:
         if (f.qty >= 0 && f.sellable < 1) return d;
-        order(f.qty < 0 ? "cover" : "sell");
+        order(f.qty < 0 ? TradeSide::cover : TradeSide::sell);
         return d;
     case VtHotkey::short_:
         if (atEnd || !f.allowShort || f.qty > 0) return d;
-        order("short");
+        order(TradeSide::shortSell);
         return d;
     case VtHotkey::autoPlay:
         if (atEnd) return d;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "features/training/model/wire_words.h"
+
 #include <array>
 #include <optional>
 
@@ -52,7 +54,7 @@ struct HotkeyDecision {
     HotkeyEffect effect = HotkeyEffect::none;
     bool stopPlaybackFirst = false;
     int steps = 0;       // step
-    QString side{};        // order
+    TradeSide side{};      // order
     double pct = 0;      // setPct
     int row = 0;         // requestIntraday, selectBar
     bool operator==(const HotkeyDecision&) const = default;

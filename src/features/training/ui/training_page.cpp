@@ -81,7 +81,6 @@ TrainingPage::TrainingPage(TrainingPageArgs args, state::Scope* scope, QWidget* 
 }
 
 TrainingPage::~TrainingPage() {
-    *alive_ = false;
     // Playback stops after the current work, once the page is really gone, unless the
     // scope went first.
     if (scope_) {

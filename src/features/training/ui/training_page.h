@@ -97,7 +97,6 @@ private:
     std::shared_ptr<VtChartController> chart_;
     state::Watch session_;
     state::Watch book_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vt

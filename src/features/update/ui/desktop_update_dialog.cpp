@@ -32,14 +32,11 @@ DesktopUpdateDialog::DesktopUpdateDialog(std::shared_ptr<DesktopUpdater> updater
     setObjectName(QStringLiteral("desktop-update-dialog"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    const QPointer<DesktopUpdateDialog> self(this);
-    listener_ = updater_->changes().addListener([self] {
-        if (self) self->rebuild();
-    });
+    listener_ = updater_->changes().listen([this] { rebuild(); });
     rebuild();
 }
 
-DesktopUpdateDialog::~DesktopUpdateDialog() { updater_->changes().removeListener(listener_); }
+DesktopUpdateDialog::~DesktopUpdateDialog() = default;
 
 QSize DesktopUpdateDialog::sizeHint() const { return QSize(kWidth, heightForWidth(kWidth)); }
 

@@ -32,7 +32,7 @@ private:
     void rebuild();
 
     std::shared_ptr<DesktopUpdater> updater_;
-    Listenable::ListenerId listener_ = 0;
+    ListenerHandle listener_;
     QVBoxLayout* layout_;
     QWidget* frame_ = nullptr;
 };

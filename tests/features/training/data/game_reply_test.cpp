@@ -213,7 +213,7 @@ TEST_F(GameCalls, ReadTheGameWithItsBars) {
     answer(kReply);
     EXPECT_EQ(test::await(repo_->step(QStringLiteral("s1"), 1)), want);
     EXPECT_EQ(test::await(repo_->getSession(QStringLiteral("s1"))), want);
-    EXPECT_EQ(test::await(repo_->order(QStringLiteral("s1"), {QStringLiteral("buy"), 100, {}, {}})), want);
+    EXPECT_EQ(test::await(repo_->order(QStringLiteral("s1"), {TradeSide::buy, 100, {}, {}})), want);
     EXPECT_EQ(test::await(repo_->open(QStringLiteral("blind_a"), true)), want);
 }
 

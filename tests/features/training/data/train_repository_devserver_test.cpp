@@ -86,7 +86,7 @@ TEST_F(TrainRepositoryDevServer, AWholeGame) {
     EXPECT_EQ(v.cursor, before + 3);
 
     OrderRequest buy;
-    buy.side = QStringLiteral("buy");
+    buy.side = TradeSide::buy;
     buy.pct = 0.5;
     v = await(me_->order(id, buy));
     ASSERT_FALSE(v.fills.empty());
@@ -100,7 +100,7 @@ TEST_F(TrainRepositoryDevServer, AWholeGame) {
 
     v = await(me_->step(id, 2));
     OrderRequest sell;
-    sell.side = QStringLiteral("sell");
+    sell.side = TradeSide::sell;
     sell.qty = v.closeQtyFor(1.0);
     if (*sell.qty > 0) v = await(me_->order(id, sell));
 
@@ -178,7 +178,7 @@ TEST_F(TrainRepositoryDevServer, AnotherGuestGetsNotFound) {
     const std::function<void()> calls[] = {
         [&] { await(other_->getSession(id)); },
         [&] { await(other_->step(id, 1)); },
-        [&] { await(other_->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt})); },
+        [&] { await(other_->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt})); },
         [&] { await(other_->setBracket(id, std::nullopt, std::nullopt)); },
         [&] { await(other_->finish(id)); },
         [&] { await(other_->review(id)); },

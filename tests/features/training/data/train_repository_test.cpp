@@ -134,8 +134,8 @@ TEST_F(TrainRepositoryTest, OpeningBodies) {
 TEST_F(TrainRepositoryTest, GameCallsAndTheirBodies) {
     const QString id = QStringLiteral("s1");
     OrderRequest sell;
-    sell.side = QStringLiteral("sell");
-    const OrderRequest buy{QStringLiteral("buy"), 300, 0.5, QStringLiteral("breakout")};
+    sell.side = TradeSide::sell;
+    const OrderRequest buy{TradeSide::buy, 300, 0.5, QStringLiteral("breakout")};
     struct Case {
         std::function<QCoro::Task<SessionView>()> call;
         const char* method;

@@ -100,6 +100,17 @@ TEST(SessionRecord, EqualityHashAndWriting) {
     EXPECT_TRUE(a.toString().endsWith(", archived: false, note: null)"));
 }
 
+TEST(SessionRecord, AStatusNotKnownHereIsKeptAsSent) {
+    std::string row = kRow;
+    row.replace(row.find("finished"), 8, "paused");
+    const auto r = readAs<SessionRecord>(row);
+    EXPECT_EQ(r.gameStatus(), GameStatus::other);
+    EXPECT_FALSE(r.isActive());
+    EXPECT_FALSE(r.isFinished());
+    EXPECT_EQ(r.toJson()["status"], "paused");
+    EXPECT_EQ(readAs<SessionRecord>(kRow).gameStatus(), GameStatus::finished);
+}
+
 // Berlin keeps daylight saving, so its spring day has 23 hours.
 const QTimeZone kBerlin("Europe/Berlin");
 

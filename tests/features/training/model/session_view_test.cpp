@@ -219,6 +219,7 @@ TEST(TrainFill, LabelsByKindThenSide) {
         {"short", QStringLiteral("manual"), true, "S", "做空", false},
         {"cover", std::nullopt, false, "B", "平空", false},
         {"swap", std::nullopt, false, "S", "swap", false},
+        {"buy", QStringLiteral("margin"), false, "B", "买入", false},
     };
     for (const auto& c : cases) {
         TrainFill f;
@@ -229,6 +230,20 @@ TEST(TrainFill, LabelsByKindThenSide) {
         EXPECT_EQ(f.sideLabel(), QString::fromUtf8(c.label)) << c.side;
         EXPECT_EQ(f.isAuto(), c.isAuto) << c.side;
     }
+}
+
+TEST(WireWords, KnownWordsRoundTripAndOthersStayOther) {
+    for (const char* w : {"buy", "sell", "short", "cover"})
+        EXPECT_EQ(wireWord(tradeSideOf(QString::fromLatin1(w))), QLatin1String(w));
+    for (const char* w : {"stop", "take", "liq", "forced", "seeded", "manual"})
+        EXPECT_EQ(wireWord(fillKindOf(QString::fromLatin1(w))), QLatin1String(w));
+    for (const char* w : {"active", "finished", "abandoned"})
+        EXPECT_EQ(wireWord(gameStatusOf(QString::fromLatin1(w))), QLatin1String(w));
+    EXPECT_EQ(tradeSideOf(u"Buy"), TradeSide::other);
+    EXPECT_EQ(fillKindOf(u""), FillKind::other);
+    EXPECT_EQ(gameStatusOf(u"paused"), GameStatus::other);
+    EXPECT_TRUE(wireWord(TradeSide::other).isEmpty());
+    EXPECT_EQ(wireWord(TradeSide::shortSell), QStringLiteral("short"));
 }
 
 TEST(TrainPrev, HasAnything) {

@@ -69,15 +69,15 @@ public:
         auto& c = chart();
         EXPECT_EQ(c.source().bars(), v.bars);
         EXPECT_EQ(c.source().warmup(), v.warmup);
-        EXPECT_EQ(c.periods, v.periods());
-        EXPECT_EQ(c.positionMarks.cost, v.qty != 0 && v.avgCost > 0 ? std::optional(v.avgCost) : std::nullopt);
-        EXPECT_EQ(c.positionMarks.stopLoss, v.stopLoss);
-        EXPECT_EQ(c.positionMarks.takeProfit, v.takeProfit);
-        ASSERT_EQ(c.positionMarks.fills.size(), v.fills.size());
+        EXPECT_EQ(c.settings().periods, v.periods());
+        EXPECT_EQ(c.settings().positionMarks.cost, v.qty != 0 && v.avgCost > 0 ? std::optional(v.avgCost) : std::nullopt);
+        EXPECT_EQ(c.settings().positionMarks.stopLoss, v.stopLoss);
+        EXPECT_EQ(c.settings().positionMarks.takeProfit, v.takeProfit);
+        ASSERT_EQ(c.settings().positionMarks.fills.size(), v.fills.size());
         for (std::size_t i = 0; i < v.fills.size(); ++i) {
-            EXPECT_EQ(c.positionMarks.fills[i].barIndex, v.fills[i].barIndex);
-            EXPECT_EQ(c.positionMarks.fills[i].label, v.fills[i].markLabel());
-            EXPECT_EQ(c.positionMarks.fills[i].isBuy, v.fills[i].isBuySide());
+            EXPECT_EQ(c.settings().positionMarks.fills[i].barIndex, v.fills[i].barIndex);
+            EXPECT_EQ(c.settings().positionMarks.fills[i].label, v.fills[i].markLabel());
+            EXPECT_EQ(c.settings().positionMarks.fills[i].isBuy, v.fills[i].isBuySide());
         }
     }
 
@@ -130,7 +130,7 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     auto& s = app.session();
 
     // Nothing is sent without a game.
-    test::await(s.order(0.5, QStringLiteral("buy")));
+    test::await(s.order(0.5, TradeSide::buy));
     test::await(s.step());
     EXPECT_EQ(server().stats()["total"], 0);
     EXPECT_EQ(app.state(), SessionUiState{});
@@ -155,23 +155,23 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     EXPECT_EQ(app.view().bars.size(), 26u);
     app.expectChartInStep();
 
-    test::await(s.order(0.5, QStringLiteral("buy"), std::nullopt, QStringLiteral("breakout")));
+    test::await(s.order(0.5, TradeSide::buy, std::nullopt, QStringLiteral("breakout")));
     ASSERT_FALSE(app.state().error) << app.state().error->toStdString();
     EXPECT_GT(app.view().qty, 0);
-    ASSERT_EQ(app.chart().positionMarks.fills.size(), 1u);
-    EXPECT_EQ(app.chart().positionMarks.fills[0].label, "B");
+    ASSERT_EQ(app.chart().settings().positionMarks.fills.size(), 1u);
+    EXPECT_EQ(app.chart().settings().positionMarks.fills[0].label, "B");
     app.expectChartInStep();
 
     // Refused under a rule: a hint, not an error; the game and the chart stay.
     const SessionView beforeRefusal = app.view();
-    const auto chartBefore = app.chart().positionMarks;
-    test::await(s.order(0.5, QStringLiteral("short")));
+    const auto chartBefore = app.chart().settings().positionMarks;
+    test::await(s.order(0.5, TradeSide::shortSell));
     EXPECT_EQ(app.state().ruleHint, QStringLiteral("这个品类不能做空"));
     EXPECT_FALSE(app.state().error);
     EXPECT_EQ(app.view(), beforeRefusal);
-    EXPECT_EQ(app.chart().positionMarks, chartBefore);
+    EXPECT_EQ(app.chart().settings().positionMarks, chartBefore);
     // T+1: what was bought on this bar can't be sold on it.
-    test::await(s.order(1.0, QStringLiteral("sell")));
+    test::await(s.order(1.0, TradeSide::sell));
     EXPECT_TRUE(app.state().ruleHint);
 
     // The next good step clears the hint.
@@ -195,10 +195,10 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
     app.expectChartInStep();
     app.chart().setPeriod(VtPeriod::day);
 
-    test::await(s.order(1.0, QStringLiteral("sell")));
+    test::await(s.order(1.0, TradeSide::sell));
     EXPECT_EQ(app.view().qty, 0);
-    EXPECT_FALSE(app.chart().positionMarks.cost);
-    EXPECT_EQ(app.chart().positionMarks.fills.back().label, "S");
+    EXPECT_FALSE(app.chart().settings().positionMarks.cost);
+    EXPECT_EQ(app.chart().settings().positionMarks.fills.back().label, "S");
     app.expectChartInStep();
 
     app.scope.notifier(reasonPickProvider).toggle(TrainReason{QStringLiteral("r1"), {}, {}, QStringLiteral("both")});
@@ -224,17 +224,17 @@ TEST_F(SessionGame, ShortAndCoverWhereTheModeAllows) {
     auto& s = app.session();
     test::await(s.start(newDraw("us")));
     ASSERT_TRUE(app.state().view) << app.state().error.value_or(QString()).toStdString();
-    test::await(s.order(0.5, QStringLiteral("short")));
+    test::await(s.order(0.5, TradeSide::shortSell));
     ASSERT_FALSE(app.state().ruleHint) << app.state().ruleHint->toStdString();
     EXPECT_LT(app.view().qty, 0);
-    EXPECT_EQ(app.chart().positionMarks.fills.back().label, "S");
-    EXPECT_FALSE(app.chart().positionMarks.fills.back().isBuy);
+    EXPECT_EQ(app.chart().settings().positionMarks.fills.back().label, "S");
+    EXPECT_FALSE(app.chart().settings().positionMarks.fills.back().isBuy);
     test::await(s.step());
-    test::await(s.order(1.0, QStringLiteral("cover")));
+    test::await(s.order(1.0, TradeSide::cover));
     ASSERT_FALSE(app.state().ruleHint) << app.state().ruleHint->toStdString();
     EXPECT_EQ(app.view().qty, 0);
-    EXPECT_EQ(app.chart().positionMarks.fills.back().label, "B");
-    EXPECT_TRUE(app.chart().positionMarks.fills.back().isBuy);
+    EXPECT_EQ(app.chart().settings().positionMarks.fills.back().label, "B");
+    EXPECT_TRUE(app.chart().settings().positionMarks.fills.back().isBuy);
     app.expectChartInStep();
 }
 
@@ -242,7 +242,7 @@ TEST_F(SessionGame, MinuteGameOffersMinutePeriods) {
     App app;
     test::await(app.session().start(newDraw("minute")));
     ASSERT_TRUE(app.state().view) << app.state().error.value_or(QString()).toStdString();
-    EXPECT_EQ(app.chart().periods,
+    EXPECT_EQ(app.chart().settings().periods,
               (std::vector<VtPeriod>{VtPeriod::min1, VtPeriod::min5, VtPeriod::min15, VtPeriod::min30}));
     EXPECT_EQ(app.chart().period(), VtPeriod::min1);
     app.expectChartInStep();
@@ -558,7 +558,7 @@ TEST_F(SessionGame, StrategyLevelsFollowTheBookAndTheHints) {
     test::await(app.session().start(start));
     const SessionView v = app.view();
     ASSERT_TRUE(v.strategy);
-    const auto& marks = app.chart().strategyMarks;
+    const auto& marks = app.chart().settings().strategyMarks;
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].label, QStringLiteral("前20根高 · 突破进场"));
     EXPECT_EQ(marks[0].price, *highestHighOf(v.warmup, 20));
@@ -566,22 +566,22 @@ TEST_F(SessionGame, StrategyLevelsFollowTheBookAndTheHints) {
     EXPECT_EQ(app.session().lastStrategyId(), strategyId);
 
     app.session().setNoHint(true);
-    EXPECT_TRUE(app.chart().strategyMarks.empty());
+    EXPECT_TRUE(app.chart().settings().strategyMarks.empty());
     app.session().setNoHint(false);
-    EXPECT_EQ(app.chart().strategyMarks.size(), 2u);
+    EXPECT_EQ(app.chart().settings().strategyMarks.size(), 2u);
 
     test::await(app.scope.notifier(indicatorPrefsProvider).setShowStrategyLevels(false));
     app.scope.flush();
-    EXPECT_TRUE(app.chart().strategyMarks.empty());
+    EXPECT_TRUE(app.chart().settings().strategyMarks.empty());
     test::await(app.scope.notifier(indicatorPrefsProvider).setShowStrategyLevels(true));
     app.scope.flush();
-    EXPECT_EQ(app.chart().strategyMarks.size(), 2u);
+    EXPECT_EQ(app.chart().settings().strategyMarks.size(), 2u);
 
     // Steps keep the lines; the next game under no strategy has none.
     test::await(app.session().step());
-    EXPECT_EQ(app.chart().strategyMarks.size(), 2u);
+    EXPECT_EQ(app.chart().settings().strategyMarks.size(), 2u);
     test::await(app.session().start(newDraw("blind_a")));
-    EXPECT_TRUE(app.chart().strategyMarks.empty());
+    EXPECT_TRUE(app.chart().settings().strategyMarks.empty());
 }
 
 }  // namespace

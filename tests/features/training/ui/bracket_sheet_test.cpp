@@ -38,7 +38,7 @@ struct BracketEnv {
         start.parkActive = true;
         test::await(controller.start(start));
         test::await(controller.step(2));
-        test::await(controller.order(0.5, QStringLiteral("buy")));
+        test::await(controller.order(0.5, TradeSide::buy));
         test::await(controller.step(1));
         id = view().sessionId;
         ledger = new LedgerTier(env.scope, [] { return noTick(); }, &env.window);

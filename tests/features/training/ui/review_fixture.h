@@ -70,9 +70,9 @@ public:
         SessionView v = await(r->open(QStringLiteral("blind_a"), false, options));
         const QString id = v.sessionId;
         await(r->step(id, 2));
-        await(r->order(id, OrderRequest{QStringLiteral("buy"), std::nullopt, 0.5, std::nullopt}));
+        await(r->order(id, OrderRequest{TradeSide::buy, std::nullopt, 0.5, std::nullopt}));
         await(r->step(id, 5));
-        await(r->order(id, OrderRequest{QStringLiteral("sell"), std::nullopt, 1.0, std::nullopt}));
+        await(r->order(id, OrderRequest{TradeSide::sell, std::nullopt, 1.0, std::nullopt}));
         v = await(r->step(id, 40));
         return await(r->finish(id));
     }

@@ -6,7 +6,9 @@
 #include "design/layout.h"
 #include "design/mini_line_chart.h"
 #include "design/text.h"
+#include "features/learn/api.h"
 #include "features/training/state/review_providers.h"
+#include "features/training/state/session_lesson_memory.h"
 #include "features/training/ui/parts/equity_curve.h"
 #include "features/training/ui/parts/note_field.h"
 #include "features/training/ui/parts/order_panel.h"
@@ -202,6 +204,32 @@ TEST(ReviewSheet, TheRevealNamesTheLessonAndMovesTheKeyboardToTheNote) {
     lesson->click();
     QWidget* review = topSheet(env, QStringLiteral("review-sheet"));
     ASSERT_NE(review, nullptr);
+    vtSetAnimationsEnabled(true);
+}
+
+TEST(ReviewSheet, LeadsBackToTheLessonTheGameWasStartedFrom) {
+    ReviewEnv env;
+    vtSetAnimationsEnabled(false);
+    const SessionView fromLesson = env.finishedGame();
+    const SessionView plain = env.finishedGame();
+    test::await(env.scope.read(sessionLessonMemoryProvider).remember(fromLesson.sessionId, QStringLiteral("candle")));
+
+    showReviewSheet(&env.window, fromLesson.sessionId);
+    QWidget* review = topSheet(env, QStringLiteral("review-sheet"));
+    ASSERT_NE(review, nullptr);
+    LearnBackLinkFor* back = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        back = review->findChild<LearnBackLinkFor*>(QStringLiteral("review-sheet-learn"));
+        return back && back->link() && back->isVisibleTo(review);
+    }));
+    EXPECT_EQ(back->link()->text(), "回到第 1 课「一根 K 线说了什么」");
+    review->findChild<QAbstractButton*>(QStringLiteral("review-sheet-close"))->click();
+    ASSERT_TRUE(test::spinUntil([&] { return VtModalStack::find(&env.window)->isEmpty(); }));
+
+    showReviewSheet(&env.window, plain.sessionId);
+    review = topSheet(env, QStringLiteral("review-sheet"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->findChild<QWidget*>(QStringLiteral("review-sheet-learn")), nullptr);
     vtSetAnimationsEnabled(true);
 }
 

@@ -60,7 +60,7 @@ std::string describe(const HotkeyDecision& d) {
     switch (d.effect) {
     case HotkeyEffect::none: return out + "none";
     case HotkeyEffect::step: return out + "step " + std::to_string(d.steps);
-    case HotkeyEffect::order: return out + d.side.toStdString();
+    case HotkeyEffect::order: return out + wireWord(d.side).toStdString();
     case HotkeyEffect::togglePlayback: return out + "toggle";
     case HotkeyEffect::setPct: return out + "pct " + std::to_string(static_cast<int>(d.pct * 100));
     case HotkeyEffect::requestIntraday: return out + "intraday " + std::to_string(d.row);

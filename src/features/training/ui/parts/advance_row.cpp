@@ -66,8 +66,8 @@ IntradayEntry::IntradayEntry(state::Scope& scope, std::shared_ptr<VtChartControl
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    data_ = ListenerHandle(chart_->dataChanges(), [this] { refresh(); });
-    selected_ = ListenerHandle(chart_->selectedRow, [this] { refresh(); });
+    data_ = chart_->dataChanges().listen([this] { refresh(); });
+    selected_ = chart_->selectedRow().listen([this] { refresh(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (row_) scope_.notifier(intradayRequestProvider).set(*row_);
     });

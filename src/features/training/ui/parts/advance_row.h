@@ -18,31 +18,6 @@ class ActionButton;
 class VtChartController;
 class VtText;
 
-// Keeps a listener on a listenable for as long as it lives; the listenable must outlive it.
-class ListenerHandle {
-public:
-    ListenerHandle() = default;
-    ListenerHandle(Listenable& l, std::function<void()> fn) : l_(&l), id_(l.addListener(std::move(fn))) {}
-    ~ListenerHandle() { reset(); }
-    ListenerHandle(ListenerHandle&& o) noexcept : l_(std::exchange(o.l_, nullptr)), id_(o.id_) {}
-    ListenerHandle& operator=(ListenerHandle&& o) noexcept {
-        if (this != &o) {
-            reset();
-            l_ = std::exchange(o.l_, nullptr);
-            id_ = o.id_;
-        }
-        return *this;
-    }
-    void reset() {
-        if (l_) l_->removeListener(id_);
-        l_ = nullptr;
-    }
-
-private:
-    Listenable* l_ = nullptr;
-    Listenable::ListenerId id_ = 0;
-};
-
 // Asks before settling the game early; true when the player confirmed.
 QCoro::Task<bool> confirmSettleEarly(QWidget* context, int barsLeft);
 

@@ -1,9 +1,9 @@
 #include "features/training/ui/parts/equity_curve.h"
 
+#include "design/flow_layout.h"
 #include "design/layout.h"
 #include "design/mini_line_chart.h"
 #include "design/text.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/review_texts.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "features/training/ui/parts/order_actions.h"
 
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/text.h"
@@ -9,7 +10,6 @@
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/ui/parts/action_button.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "features/training/ui/training_texts.h"
 
@@ -24,9 +24,9 @@
 
 namespace vt {
 
-QCoro::Task<> sendOrder(state::Scope* scope, QString side, std::optional<double> pct, std::optional<int> qty) {
+QCoro::Task<> sendOrder(state::Scope* scope, TradeSide side, std::optional<double> pct, std::optional<int> qty) {
     const ReasonPick pick = scope->read(reasonPickProvider);
-    const bool opens = side == QLatin1String("buy") || side == QLatin1String("short");
+    const bool opens = side == TradeSide::buy || side == TradeSide::shortSell;
     const std::optional<QString> reason = opens ? pick.openId : pick.closeId;
     const state::WeakScope weak = scope->weak();
     co_await scope->notifier(sessionControllerProvider).order(pct, side, qty, reason);
@@ -35,7 +35,7 @@ QCoro::Task<> sendOrder(state::Scope* scope, QString side, std::optional<double>
 }
 
 void sendClose(state::Scope* scope, const SessionView& view, double fraction) {
-    const QString side = view.qty < 0 ? QStringLiteral("cover") : QStringLiteral("sell");
+    const TradeSide side = view.qty < 0 ? TradeSide::cover : TradeSide::sell;
     if (view.closeRoundedUp(fraction)) {
         sendOrder(scope, side, std::nullopt, view.closeQtyFor(fraction));
     } else {
@@ -87,7 +87,7 @@ OrderActions::OrderActions(state::Scope& scope, QWidget* parent) : QWidget(paren
     auto stopPlayback = [this] { scope_.notifier(playbackProvider).stop(); };
     connect(buy_, &QAbstractButton::clicked, this, [this, stopPlayback] {
         stopPlayback();
-        sendOrder(&scope_, QStringLiteral("buy"), scope_.read(orderPctProvider));
+        sendOrder(&scope_, TradeSide::buy, scope_.read(orderPctProvider));
     });
     connect(sell_, &QAbstractButton::clicked, this, [this, stopPlayback] {
         const SessionView* view = shownView(scope_);
@@ -97,7 +97,7 @@ OrderActions::OrderActions(state::Scope& scope, QWidget* parent) : QWidget(paren
     });
     connect(short_, &QAbstractButton::clicked, this, [this, stopPlayback] {
         stopPlayback();
-        sendOrder(&scope_, QStringLiteral("short"), scope_.read(orderPctProvider));
+        sendOrder(&scope_, TradeSide::shortSell, scope_.read(orderPctProvider));
     });
     focus_ = scope_.watch(focusProvider, [this] { refreshFocus(); });
 }

@@ -18,7 +18,7 @@ class VtText;
 class VtFlowLayout;
 
 // Sends one order with the picked reason, then clears the pick whatever came of it.
-QCoro::Task<> sendOrder(state::Scope* scope, QString side, std::optional<double> pct, std::optional<int> qty = std::nullopt);
+QCoro::Task<> sendOrder(state::Scope* scope, TradeSide side, std::optional<double> pct, std::optional<int> qty = std::nullopt);
 // Sells a long position or covers a short one; a fraction too small for a lot closes one lot.
 void sendClose(state::Scope* scope, const SessionView& view, double fraction);
 

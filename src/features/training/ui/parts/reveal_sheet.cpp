@@ -6,6 +6,7 @@
 #include "core/links/links.h"
 #include "core/net/failure_policy.h"
 #include "design/button.h"
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/modal.h"
@@ -15,13 +16,13 @@
 #include "design/text.h"
 #include "features/auth/api.h"
 #include "features/home/model/achievement_icon.h"
+#include "features/learn/api.h"
 #include "features/training/model/catalog.h"
 #include "features/training/model/train_week.h"
 #include "features/training/state/review_providers.h"
 #include "features/training/state/session_controller.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/parts/note_field.h"
 #include "features/training/ui/parts/review_sheet.h"
 #include "features/training/ui/parts/score_grid.h"
@@ -531,7 +532,7 @@ RevealBody::RevealBody(state::Scope& scope, SessionView view, QWidget* parent)
     noteField_ = note;
 }
 
-RevealFooter::RevealFooter(state::Scope& scope, SessionView view, QWidget* parent)
+RevealFooter::RevealFooter(state::Scope& scope, SessionView view, std::optional<QString> lesson, QWidget* parent)
     : QWidget(parent), scope_(scope), view_(std::move(view)) {
     setObjectName(QStringLiteral("reveal-footer"));
     auto* col = new QVBoxLayout(this);
@@ -550,6 +551,15 @@ RevealFooter::RevealFooter(state::Scope& scope, SessionView view, QWidget* paren
     });
     col->addSpacing(12);
     col->addWidget(again);
+    if (lesson && !lesson->isEmpty()) {
+        // Back to the lesson the game came from, once the course knows it.
+        auto* back = new LearnBackLinkFor(scope_, *lesson, QStringLiteral("reveal-learn"), [this] {
+            if (auto* route = VtModalRoute::of(this)) route->close();
+        }, this);
+        // The gap goes with the link.
+        back->layout()->setContentsMargins(0, 4, 0, 0);
+        col->addWidget(back);
+    }
     col->addSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -620,12 +630,11 @@ QCoro::Task<> RevealFooter::replay() {
 }
 
 QCoro::Task<> showRevealSheet(QWidget* context, SessionView view, std::optional<QString> lesson) {
-    (void)lesson;  // no course holder yet to find the lesson in
     state::Scope* scope = vtScopeOf(context);
     if (!scope) co_return;
     // Built before the wait: a converted temporary inside co_await is freed twice by this compiler.
-    std::function<QWidget*()> build = [scope, view] {
-        auto* sheet = new VtSheet(new RevealBody(*scope, view), new RevealFooter(*scope, view), 0.86);
+    std::function<QWidget*()> build = [scope, view, lesson] {
+        auto* sheet = new VtSheet(new RevealBody(*scope, view), new RevealFooter(*scope, view, lesson), 0.86);
         sheet->setObjectName(QStringLiteral("reveal-sheet"));
         return sheet;
     };

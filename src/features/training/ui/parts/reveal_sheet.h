@@ -36,7 +36,9 @@ private:
 class RevealFooter : public QWidget {
     Q_OBJECT
 public:
-    RevealFooter(state::Scope& scope, SessionView view, QWidget* parent = nullptr);
+    // `lesson`: the key of the lesson the game was started from, if any.
+    RevealFooter(state::Scope& scope, SessionView view, std::optional<QString> lesson = std::nullopt,
+                 QWidget* parent = nullptr);
 
 private:
     QCoro::Task<> replay();

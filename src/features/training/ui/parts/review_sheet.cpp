@@ -9,7 +9,9 @@
 #include "design/sheet.h"
 #include "design/styles.h"
 #include "design/text.h"
+#include "features/learn/api.h"
 #include "features/training/state/review_providers.h"
+#include "features/training/state/session_lesson_memory.h"
 #include "features/training/ui/parts/equity_curve.h"
 #include "features/training/ui/parts/session_verdict.h"
 #include "features/training/ui/reveal_texts.h"
@@ -221,6 +223,12 @@ QCoro::Task<> showReviewSheet(QWidget* context, QString sessionId) {
         auto* footer = new QWidget;
         auto* fl = new QVBoxLayout(footer);
         fl->setContentsMargins(0, 8, 0, 0);
+        // Back to the lesson this game was started from, when one is remembered.
+        if (const auto lesson = scope->read(sessionLessonMemoryProvider).lessonOf(sessionId)) {
+            fl->addWidget(new LearnBackLinkFor(*scope, *lesson, QStringLiteral("review-sheet-learn"), [close] {
+                if (auto* route = VtModalRoute::of(close)) route->close();
+            }, footer));
+        }
         fl->addWidget(close);
         auto* sheet = new VtSheet(body, footer, 0.86, std::nullopt, QMargins(0, 0, 0, 0));
         sheet->setObjectName(QStringLiteral("review-sheet"));

@@ -1,10 +1,10 @@
 #include "features/training/ui/parts/session_verdict.h"
 
 #include "design/box.h"
+#include "design/flow_layout.h"
 #include "design/icons.h"
 #include "design/styles.h"
 #include "design/text.h"
-#include "design/flow_layout.h"
 #include "features/training/ui/reveal_texts.h"
 
 #include <QHBoxLayout>

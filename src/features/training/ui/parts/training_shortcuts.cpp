@@ -30,7 +30,7 @@ bool isEditable(const QWidget* w) {
 
 QCoro::Task<> stepBy(state::Scope* scope, int n) { co_await scope->notifier(sessionControllerProvider).step(n); }
 
-QCoro::Task<> orderBy(state::Scope* scope, QString side, double pct) {
+QCoro::Task<> orderBy(state::Scope* scope, TradeSide side, double pct) {
     co_await scope->notifier(sessionControllerProvider).order(pct, side);
 }
 
