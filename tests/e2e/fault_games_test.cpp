@@ -111,7 +111,12 @@ public:
         for (int turn = 0; turn < 120 && !finishedOnScreen(); ++turn) {
             ASSERT_TRUE(waitIdle()) << "the screen never settled, turn " << turn;
             checkFailureShown();
-            if (signedIn_ && !signedInNow()) signIn();  // a storm signed the player out; they sign in again
+            if (signedIn_ && !signedInNow()) {
+                // A storm signed the player out; they sign in again and look at the screen
+                // before the next move: the game may be read again meanwhile.
+                signIn();
+                continue;
+            }
             if (!app_.game().view) {
                 retryStart();
                 continue;
