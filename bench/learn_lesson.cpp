@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     {
-        // Once, so font loading is not billed to the first figure; the picture is for a look.
+        // Once, so font loading is not billed to the first figure.
         const LearnChartData d = chartOf(fullChart(250, 7));
         const LearnChartLayout l = LearnChartLayout::compute(d, 1, kWidth);
         QImage img(l.size.toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -200,7 +200,6 @@ int main(int argc, char** argv) {
         QPainter p(&img);
         learnPaintChart(p, d, l, VtPalette::light());
         p.end();
-        img.save(QStringLiteral("learn_lesson_bench.png"));
         const json::Json doc = json::parse(lessonText());
         const auto lesson = LearnLesson::fromJson(json::Obj(doc));
         if (lesson.blocks.size() != 40) qFatal("the bench lesson lost blocks: %d", int(lesson.blocks.size()));

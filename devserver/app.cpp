@@ -35,7 +35,7 @@ json parseBody(const httplib::Request& req) {
 
 App::App(Options options) : options_(std::move(options)) {
     catalogue = std::make_unique<Catalogue>(options_.dataDir);
-    market = std::make_unique<Market>(options_.seed, options_.historyEnd);
+    market = std::make_unique<Market>(options_.seed, options_.historyEnd, catalogue->file("instruments"));
     games = std::make_unique<GameStore>(*market, *catalogue, options_.seed);
     updates = std::make_unique<UpdateFeed>();
     registerAuthRoutes(*this);

@@ -191,6 +191,8 @@ public:
     json achievements(const std::string& owner);
     json leaderboard(const std::string& owner);
     json notes(const std::string& owner, int limit);
+    // Computed from the owner's scored games (report.cpp).
+    json report(const std::string& owner);
     json strategies(const std::string& owner, bool signedIn);
     // A player keeps at most this many strategies of their own.
     static constexpr std::size_t kMaxStrategies = 100;

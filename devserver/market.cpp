@@ -85,9 +85,9 @@ int Market::todayDate() {
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-Market::Market(unsigned seed, int historyEnd) : seed_(seed) {
+Market::Market(unsigned seed, int historyEnd, const json& instruments) : seed_(seed) {
     buildCalendar(historyEnd);
-    defineInstruments();
+    defineInstruments(instruments);
     bars_.resize(instruments_.size());
 }
 
@@ -102,172 +102,42 @@ void Market::buildCalendar(int historyEnd) {
     }
 }
 
-void Market::defineInstruments() {
-    auto add = [this](Pool pool, std::string code, std::string name, Instrument shape) {
-        shape.id = int(instruments_.size());
-        shape.pool = pool;
-        shape.code = std::move(code);
-        shape.name = std::move(name);
-        instruments_.push_back(std::move(shape));
-        return instruments_.back().id;
+void Market::defineInstruments(const json& table) {
+    // A group's shape and a row's own values; anything not given keeps Instrument's default.
+    auto read = [this](Instrument& in, const json& j) {
+        in.decimals = j.value("decimals", in.decimals);
+        in.limit = j.value("limit", in.limit);
+        in.lot = j.value("lot", in.lot);
+        in.multiplier = j.value("multiplier", in.multiplier);
+        in.startPrice = j.value("price", in.startPrice);
+        in.annualVol = j.value("annual_vol", in.annualVol);
+        in.beta = j.value("beta", in.beta);
+        in.jumpRate = j.value("jump_rate", in.jumpRate);
+        in.minuteFrom = j.value("minute_from", in.minuteFrom);
+        in.baseVolume = j.value("base_volume", in.baseVolume);
+        in.st = j.value("st", in.st);
+        if (auto it = j.find("benchmark"); it != j.end()) {
+            const std::string code = it->get<std::string>();
+            const auto found = std::find_if(instruments_.begin(), instruments_.end(),
+                                            [&](const Instrument& x) { return x.code == code; });
+            // A benchmark must come before the instruments that move with it.
+            if (found == instruments_.end()) throw std::invalid_argument("unknown benchmark " + code);
+            in.benchmark = found->id;
+        }
     };
-    Instrument bench;
-    bench.decimals = 2;
-    bench.annualVol = 0.22;
-    bench.beta = 0;
-    bench.baseVolume = 3e10;
-    bench.startPrice = 3200;
-    bench.minuteFrom = 20120104;
-    const int cn = add(Pool::CnIndex, "990001.SH", "综合指数", bench);
-    bench.startPrice = 21000;
-    bench.annualVol = 0.24;
-    bench.minuteFrom = 0;
-    const int hk = add(Pool::Benchmark, "HKCOMP.HI", "港股综合", bench);
-    bench.startPrice = 1100;
-    bench.annualVol = 0.18;
-    const int us = add(Pool::Benchmark, "USCOMP.US", "美股综合", bench);
-
-    struct Row {
-        const char* code;
-        const char* name;
-        double price;
-    };
-    Instrument stock;
-    stock.decimals = 2;
-    stock.limit = 0.10;
-    stock.lot = 100;
-    stock.annualVol = 0.42;
-    stock.beta = 1.0;
-    stock.jumpRate = 0.012;
-    stock.benchmark = cn;
-    stock.minuteFrom = 20120104;
-    stock.baseVolume = 8e6;
-    const Row stocks[] = {
-        {"600173.SH", "华岳科技", 12.4},  {"600218.SH", "远航重工", 6.8},   {"600361.SH", "金桥电子", 18.2},
-        {"600452.SH", "新宇医药", 24.5},  {"600577.SH", "汇川材料", 9.6},   {"600638.SH", "星河能源", 7.3},
-        {"600719.SH", "长风食品", 31.0},  {"600836.SH", "云帆化工", 11.2},  {"601172.SH", "海晟证券", 15.8},
-        {"601283.SH", "青禾农业", 5.4},   {"603219.SH", "明德软件", 28.6},  {"603386.SH", "天衡精密", 19.9},
-        {"000419.SZ", "北辰光电", 8.9},   {"000536.SZ", "南屿机械", 6.1},   {"000662.SZ", "恒拓通信", 13.7},
-        {"000778.SZ", "嘉禾家居", 10.5},  {"002248.SZ", "瑞峰新材", 16.4},  {"002391.SZ", "东岭环保", 7.9},
-        {"002457.SZ", "启元医疗", 22.3},  {"002584.SZ", "万象传媒", 9.1},   {"300266.SZ", "蓝海智能", 26.8},
-        {"300318.SZ", "晨曦生物", 33.5},
-    };
-    for (const auto& r : stocks) {
-        stock.startPrice = r.price;
-        add(Pool::CnStock, r.code, r.name, stock);
-    }
-    Instrument st = stock;
-    st.st = true;
-    st.limit = 0.05;
-    st.annualVol = 0.5;
-    st.startPrice = 4.2;
-    add(Pool::CnStock, "000693.SZ", "*ST鼎盛", st);
-    st.startPrice = 3.6;
-    add(Pool::CnStock, "600896.SH", "ST兴隆", st);
-
-    Instrument index = bench;
-    index.lot = 1;
-    index.benchmark = cn;
-    index.beta = 1.0;
-    index.annualVol = 0.12;
-    index.minuteFrom = 20120104;
-    const Row indices[] = {{"990300.SH", "大盘300", 3300}, {"990905.SH", "中盘500", 5200},
-                           {"990006.SZ", "成长创新", 1800}, {"990852.SH", "小盘1000", 5600}};
-    for (const auto& r : indices) {
-        index.startPrice = r.price;
-        add(Pool::CnIndex, r.code, r.name, index);
-    }
-
-    Instrument etf = stock;
-    etf.decimals = 3;
-    etf.jumpRate = 0.002;
-    etf.annualVol = 0.2;
-    etf.baseVolume = 5e7;
-    const Row etfs[] = {{"515010.SH", "科技ETF", 1.05}, {"512170.SH", "医药ETF", 0.92}, {"159928.SZ", "消费ETF", 1.48},
-                        {"512000.SH", "券商ETF", 0.88}, {"512660.SH", "军工ETF", 1.12}, {"516160.SH", "新能源ETF", 1.31},
-                        {"512480.SH", "半导体ETF", 1.02}, {"510880.SH", "红利ETF", 2.35}};
-    for (const auto& r : etfs) {
-        etf.startPrice = r.price;
-        add(Pool::CnEtf, r.code, r.name, etf);
-    }
-
-    Instrument cb = stock;
-    cb.decimals = 3;
-    cb.limit = 0.20;
-    cb.lot = 10;
-    cb.annualVol = 0.22;
-    cb.beta = 0.5;
-    cb.jumpRate = 0.004;
-    cb.baseVolume = 4e5;
-    const Row cbs[] = {{"113501.SH", "华岳转债", 112}, {"113519.SH", "远航转债", 104}, {"110061.SH", "金桥转债", 121},
-                       {"127012.SZ", "新宇转债", 108}, {"128034.SZ", "汇川转债", 116}, {"123045.SZ", "星河转债", 102},
-                       {"113600.SH", "长风转债", 125}, {"110080.SH", "云帆转债", 109}};
-    for (const auto& r : cbs) {
-        cb.startPrice = r.price;
-        add(Pool::CnCb, r.code, r.name, cb);
-    }
-
-    struct FutRow {
-        const char* code;
-        const char* name;
-        double price;
-        double mult;
-        int decimals;
-    };
-    Instrument fut;
-    fut.limit = 0.07;
-    fut.lot = 1;
-    fut.annualVol = 0.24;
-    fut.beta = 0.2;
-    fut.benchmark = cn;
-    fut.jumpRate = 0.003;
-    fut.baseVolume = 3e5;
-    const FutRow futs[] = {{"RB.SHF", "螺纹钢主连", 3500, 10, 0}, {"I.DCE", "铁矿石主连", 700, 100, 1},
-                           {"M.DCE", "豆粕主连", 3000, 10, 0},   {"CU.SHF", "沪铜主连", 58000, 5, 0},
-                           {"SR.CZC", "白糖主连", 5500, 10, 0},  {"C.DCE", "玉米主连", 2400, 10, 0},
-                           {"MA.CZC", "甲醇主连", 2500, 10, 0},  {"TA.CZC", "PTA主连", 5400, 5, 0}};
-    for (const auto& r : futs) {
-        fut.startPrice = r.price;
-        fut.multiplier = r.mult;
-        fut.decimals = r.decimals;
-        add(Pool::Futures, r.code, r.name, fut);
-    }
-
-    Instrument hkStock;
-    hkStock.decimals = 2;
-    hkStock.annualVol = 0.38;
-    hkStock.benchmark = hk;
-    hkStock.jumpRate = 0.004;
-    hkStock.baseVolume = 5e6;
-    struct LotRow {
-        const char* code;
-        const char* name;
-        double price;
-        int lot;
-    };
-    const LotRow hks[] = {{"00912.HK", "港湾控股", 38.5, 500},  {"01386.HK", "维港地产", 12.6, 1000},
-                          {"02217.HK", "珠江电讯", 56.0, 500},  {"00731.HK", "九龙医药", 21.4, 2000},
-                          {"03365.HK", "太平洋航运", 8.2, 2000}, {"01829.HK", "新界零售", 15.9, 1000},
-                          {"02688.HK", "东方网络", 142.0, 100}, {"00559.HK", "南海能源", 6.7, 2000}};
-    for (const auto& r : hks) {
-        hkStock.startPrice = r.price;
-        hkStock.lot = r.lot;
-        add(Pool::Hk, r.code, r.name, hkStock);
-    }
-
-    Instrument usStock;
-    usStock.decimals = 2;
-    usStock.lot = 1;
-    usStock.annualVol = 0.32;
-    usStock.benchmark = us;
-    usStock.jumpRate = 0.004;
-    usStock.baseVolume = 6e6;
-    const Row uss[] = {{"NWT.US", "北风科技", 48}, {"PCE.US", "太平洋能源", 62}, {"MPL.US", "枫叶制药", 85},
-                       {"SBB.US", "银湾银行", 36}, {"AUR.US", "极光半导体", 120}, {"SBR.US", "星桥零售", 54},
-                       {"FMV.US", "远山电动", 27}, {"BSF.US", "蓝杉软件", 210}};
-    for (const auto& r : uss) {
-        usStock.startPrice = r.price;
-        add(Pool::Us, r.code, r.name, usStock);
+    for (const auto& group : table.at("groups")) {
+        const std::string pool = group.at("pool").get<std::string>();
+        Instrument shape;
+        shape.pool = pool == "benchmark" ? Pool::Benchmark : poolFromName(pool);
+        read(shape, group.value("shape", json::object()));
+        for (const auto& row : group.at("rows")) {
+            Instrument in = shape;
+            read(in, row);
+            in.id = int(instruments_.size());
+            in.code = row.at("code").get<std::string>();
+            in.name = row.at("name").get<std::string>();
+            instruments_.push_back(std::move(in));
+        }
     }
 }
 

@@ -3,12 +3,16 @@
 // the markets the modes draw from, daily bars built lazily and cached, minute bars
 // derived on demand from a day's bar.
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vtdev {
+
+using json = nlohmann::ordered_json;
 
 enum class Pool { CnStock, CnIndex, CnEtf, CnCb, Futures, Hk, Us, Benchmark };
 
@@ -48,8 +52,9 @@ struct MinuteBar {
 
 class Market {
 public:
-    // historyEnd (yyyymmdd): the last day of history; 0 means yesterday.
-    explicit Market(unsigned seed, int historyEnd = 0);
+    // historyEnd (yyyymmdd): the last day of history; 0 means yesterday. instruments: the
+    // table of data/instruments.json.
+    Market(unsigned seed, int historyEnd, const json& instruments);
 
     // Trading days, oldest first; every instrument has one bar per day.
     const std::vector<int>& days() const { return days_; }
@@ -76,7 +81,7 @@ public:
 
 private:
     void buildCalendar(int historyEnd);
-    void defineInstruments();
+    void defineInstruments(const json& table);
     void generate(int id);
 
     unsigned seed_;

@@ -165,9 +165,9 @@ void registerTrainRoutes(App& app) {
         c.requireKnown();
         return Catalogue::publicView(cat.file("profile"));
     });
-    r.add("GET", "/api/train/report", [&cat](Call& c) -> json {
+    r.add("GET", "/api/train/report", [&games](Call& c) -> json {
         c.requireKnown();
-        return Catalogue::publicView(cat.file("report"));
+        return games.report(ownerOf(c));
     });
     r.add("GET", "/api/train/notes", [&games](Call& c) -> json { return games.notes(ownerOf(c), queryInt(c, "limit", 50, 1, 200)); });
     r.add("GET", "/api/train/wallet", [&games](Call& c) -> json {

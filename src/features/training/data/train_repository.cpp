@@ -11,6 +11,7 @@
 #include "features/lobby/model/history_feed.h"
 #include "features/lobby/model/train_suggestion.h"
 #include "features/profile/model/train_profile.h"
+#include "features/stats/model/train_report.h"
 #include "features/strategy/model/strategy_blocks.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/training/model/catalog.h"
@@ -312,6 +313,12 @@ QCoro::Task<TrainProfile> TrainRepository::profile() const {
     const auto client = client_;
     const Json reply = co_await client->get(kTrain + QStringLiteral("/profile"));
     co_return TrainProfile::fromJson(json::Obj(reply));
+}
+
+QCoro::Task<TrainReport> TrainRepository::fetchReport() const {
+    const auto client = client_;
+    const Json reply = co_await client->get(kTrain + QStringLiteral("/report"));
+    co_return TrainReport::fromJson(json::Obj(reply));
 }
 
 QCoro::Task<StandingGoalSettings> TrainRepository::settings() const {

@@ -33,6 +33,7 @@ struct TrainMode;
 struct TrainProfile;
 struct TrainPattern;
 struct TrainReason;
+struct TrainReport;
 struct TrainSuggestion;
 struct TrainWeek;
 struct StrategyBlocks;
@@ -124,6 +125,7 @@ public:
     QCoro::Task<HistoryFeed> historyPage(HistoryQuery query) const;
     QCoro::Task<TrainWeek> fetchWeek() const;
     QCoro::Task<TrainProfile> profile() const;
+    QCoro::Task<TrainReport> fetchReport() const;
     QCoro::Task<StandingGoalSettings> settings() const;
     // No goal clears it.
     QCoro::Task<void> setStandingGoal(std::optional<QString> goal) const;
