@@ -234,14 +234,14 @@ TEST(LogSecrets, NoSecretInAnyLogLineOrText) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(QLatin1String(category)); }))
             << "nothing logged by " << category;
     }
-    // A piece of a secret is as bad as all of it: every run of 15 characters of one is
-    // caught, by looking for each of its 12-character pieces 4 apart.
-    std::set<QString> pieces;
+    // A part of a secret is as bad as all of it: every run of 15 characters of one is
+    // caught, by looking for each of its 12-character chunks 4 apart.
+    std::set<QString> chunks;
     for (const QString& secret : wire->secrets)
-        for (qsizetype at = 0; at + 12 <= secret.size(); at += 4) pieces.insert(secret.mid(at, 12));
-    for (const QString& piece : pieces) {
-        for (const QString& line : lines) EXPECT_FALSE(line.contains(piece)) << "logged: " << line.toStdString();
-        for (const QString& text : texts) EXPECT_FALSE(text.contains(piece)) << "shown: " << text.toStdString();
+        for (qsizetype at = 0; at + 12 <= secret.size(); at += 4) chunks.insert(secret.mid(at, 12));
+    for (const QString& chunk : chunks) {
+        for (const QString& line : lines) EXPECT_FALSE(line.contains(chunk)) << "logged: " << line.toStdString();
+        for (const QString& text : texts) EXPECT_FALSE(text.contains(chunk)) << "shown: " << text.toStdString();
     }
 }
 
