@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "catalogue.h"
+#include "chaos.h"
 #include "game.h"
 #include "market.h"
 #include "update.h"
@@ -45,6 +46,8 @@ App::App(Options options) : options_(std::move(options)) {
     registerLearnRoutes(*this);
     registerUpdateRoutes(*this);
     registerCrowdRoutes(*this);
+    chaos = std::make_unique<Chaos>();
+    registerChaosRoutes(*this);
 }
 
 App::~App() = default;
@@ -57,6 +60,7 @@ void App::reset() {
     games->clear();
     for (const auto& hook : resetHooks) hook();
     updates->configure({});
+    chaos->reset();
 }
 
 void App::shutdown() {
@@ -66,8 +70,17 @@ void App::shutdown() {
 }
 
 void App::waitDelay(int ms) {
+    // In slices, so that a wait ends as soon as its client has gone.
+    ++holding_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock lock(sleepMu_);
-    sleepCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    while (!stopping_ && !HttpServer::peerClosed()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) break;
+        sleepCv_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)),
+                          [this] { return stopping_; });
+    }
+    --holding_;
 }
 
 void App::install(HttpServer& server) {
@@ -122,11 +135,16 @@ void App::dispatch(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mu);
         stats.count(req.method, req.path);
         fault = faults.take(req.method, req.path);
+        if (!fault) fault = chaos->draw(req);
     }
     if (fault && !fault->after && answerWithFault(*fault, res)) return;
     serveApi(req, res);
+    {
+        std::lock_guard lock(mu);
+        chaos->served(req, res);
+    }
     // The request was carried out; the client never gets to read what came of it.
-    if (fault && fault->after) answerWithFault(*fault, res);
+    if (fault && fault->after) spoilReply(*fault, res);
 }
 
 bool App::answerWithFault(const Fault& fault, httplib::Response& res) {
@@ -142,10 +160,23 @@ bool App::answerWithFault(const Fault& fault, httplib::Response& res) {
     if (fault.status) {
         res.status = *fault.status;
         res.headers.clear();  // nothing of a served reply goes out with the fault's
+        takeReplyBody(res);   // nor its body, when a provider writes it
         res.set_content(fault.body, fault.contentType);
         return true;
     }
     return false;
+}
+
+void App::spoilReply(const Fault& fault, httplib::Response& res) {
+    if (!fault.mangle.empty()) {
+        std::string body = takeReplyBody(res);
+        {
+            std::lock_guard lock(mu);
+            body = chaos->mangle(fault.mangle, std::move(body));
+        }
+        res.set_content(body, "application/json; charset=utf-8");
+    }
+    answerWithFault(fault, res);
 }
 
 void App::serveApi(const httplib::Request& req, httplib::Response& res) {

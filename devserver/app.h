@@ -5,6 +5,7 @@
 #include "faults.h"
 #include "http.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 namespace vtdev {
 
 class Catalogue;
+class Chaos;
 class Market;
 class GameStore;
 class UpdateFeed;
@@ -50,6 +52,7 @@ public:
     std::unique_ptr<Market> market;
     std::unique_ptr<GameStore> games;
     std::unique_ptr<UpdateFeed> updates;  // the self-updater's files below "/vantle/"
+    std::unique_ptr<Chaos> chaos;         // faults at random (chaos.h)
 
     Router api;  // paths below "/vt"
     Router dev;  // paths below "/__dev"
@@ -60,6 +63,8 @@ public:
     std::vector<std::function<void()>> resetHooks;
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Replies held back by a delay right now.
+    int holding() const { return holding_; }
 
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
@@ -68,6 +73,8 @@ private:
     void serveApi(const httplib::Request& req, httplib::Response& res);
     // Answers with what the fault says instead of a reply; false when it only delays.
     bool answerWithFault(const Fault& fault, httplib::Response& res);
+    // After serving: mangles the reply's body when the fault says so, then answers as above.
+    void spoilReply(const Fault& fault, httplib::Response& res);
     Identity identify(const httplib::Request& req);
     void waitDelay(int ms);
 
@@ -76,6 +83,7 @@ private:
     std::mutex sleepMu_;
     std::condition_variable sleepCv_;
     bool stopping_ = false;
+    std::atomic<int> holding_{0};
 };
 
 // Route tables, one file each.
@@ -87,5 +95,6 @@ void registerBacktestRoutes(App& app);
 void registerLearnRoutes(App& app);
 void registerUpdateRoutes(App& app);
 void registerCrowdRoutes(App& app);
+void registerChaosRoutes(App& app);
 
 }  // namespace vtdev

@@ -20,7 +20,8 @@ nlohmann::ordered_json Fault::toJson() const {
     nlohmann::ordered_json j = {{"id", id}, {"path", path}, {"match", prefix ? "prefix" : "exact"},
                                 {"method", method.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(method)},
                                 {"remaining", remaining}, {"status", nullptr}, {"delay_ms", delayMs}, {"drop", drop},
-                                {"after", after}, {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()}};
+                                {"after", after}, {"raw", raw ? nlohmann::ordered_json(*raw) : nlohmann::ordered_json()},
+                                {"mangle", mangle.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(mangle)}};
     if (status) j["status"] = *status;
     return j;
 }
@@ -52,7 +53,12 @@ int FaultBook::add(const nlohmann::ordered_json& spec) {
     f.raw = optString(spec, "raw");
     if (f.raw && f.raw->empty()) throw invalidField("raw", "raw 不能为空");
     f.after = optBool(spec, "after").value_or(false);
-    if (!f.status && !f.drop && !f.raw && f.delayMs == 0) throw invalidField("", "至少给出 status、drop、raw 或 delay_ms 之一");
+    f.mangle = optString(spec, "mangle").value_or("");
+    if (!f.mangle.empty() && f.mangle != "truncate" && f.mangle != "retype")
+        throw invalidField("mangle", "mangle 只能是 truncate 或 retype");
+    if (!f.mangle.empty() && !f.after) throw invalidField("mangle", "mangle 要和 after 一起用");
+    if (!f.status && !f.drop && !f.raw && f.delayMs == 0 && f.mangle.empty())
+        throw invalidField("", "至少给出 status、drop、raw、delay_ms 或 mangle 之一");
     f.id = nextId_++;
     faults_.push_back(f);
     return f.id;

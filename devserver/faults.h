@@ -23,6 +23,7 @@ struct Fault {
     bool drop = false;       // close the connection without a reply
     std::optional<std::string> raw;  // send these bytes instead of a reply, then close
     bool after = false;      // serve the request first, then answer with the fault instead of its reply
+    std::string mangle;  // with after: "truncate" cuts the reply short, "retype" changes a type in "data"
 
     bool matches(const std::string& m, const std::string& p) const;
     nlohmann::ordered_json toJson() const;

@@ -94,6 +94,7 @@ namespace {
 
 thread_local bool tlDrop = false;
 thread_local std::string tlRaw;
+thread_local int tlSocket = -1;
 
 bool waitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
@@ -183,6 +184,35 @@ private:
 
 void HttpServer::dropCurrentConnection() { tlDrop = true; }
 
+bool HttpServer::peerClosed() {
+    if (tlSocket < 0) return false;
+    pollfd p{tlSocket, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+    char c;
+    return ::recv(tlSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+std::string takeReplyBody(httplib::Response& res) {
+    if (!res.content_provider_) return res.body;
+    std::string out;
+    httplib::DataSink sink;
+    sink.write = [&out](const char* data, std::size_t n) {
+        out.append(data, n);
+        return true;
+    };
+    sink.is_writable = [] { return true; };
+    sink.done = [] {};
+    res.content_provider_(0, res.content_length_, sink);
+    if (res.content_provider_resource_releaser_) res.content_provider_resource_releaser_(true);
+    res.content_provider_ = nullptr;
+    res.content_provider_resource_releaser_ = nullptr;
+    res.content_length_ = 0;
+    res.is_chunked_content_provider_ = false;
+    res.body = out;
+    return out;
+}
+
 void HttpServer::sendRawAndClose(std::string bytes) {
     tlRaw = std::move(bytes);
     tlDrop = true;
@@ -190,6 +220,7 @@ void HttpServer::sendRawAndClose(std::string bytes) {
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
     SocketStream stream(sock);
+    tlSocket = sock;
     bool ok = true;
     constexpr int kMaxRequests = 100;
     constexpr int kKeepAliveMs = 5000;
@@ -211,6 +242,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     }
     tlDrop = false;
     tlRaw.clear();
+    tlSocket = -1;
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;

@@ -94,10 +94,16 @@ public:
     static void dropCurrentConnection();
     // Called from a handler: these bytes go out instead of a reply, then the socket is closed.
     static void sendRawAndClose(std::string bytes);
+    // Called from a handler: the client has closed its end of the connection.
+    static bool peerClosed();
 
 private:
     bool process_and_close_socket(socket_t sock) override;
 };
+
+// The body of a reply a handler made, its content provider's output included; the reply
+// holds it as a plain body afterwards.
+std::string takeReplyBody(httplib::Response& res);
 
 // Request bodies nest no deeper than this: copying or printing a parsed value recurses.
 inline constexpr int kMaxBodyDepth = 64;

@@ -130,7 +130,7 @@ TEST(TrainingGame, AServerFailureMidGameLosesNothing) {
     ASSERT_NE(currentVtNotice(&app.window), nullptr);
     EXPECT_EQ(currentVtNotice(&app.window)->findChild<VtText*>(QStringLiteral("vt-notice-text"))->text(), *app.game().error);
 
-    DevServer::shared().addFault({{"path", step}, {"count", 2}, {"drop", true}});
+    DevServer::shared().addFault({{"path", step}, {"count", 1}, {"drop", true}});
     app.key(Qt::Key_H);
     ASSERT_TRUE(app.settled());
     EXPECT_TRUE(app.game().error.has_value());

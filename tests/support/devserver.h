@@ -67,7 +67,8 @@ public:
     // of a reply, then the connection closes), after (carry the request out first, then answer
     // with the fault instead of its reply).
     // Qt sends a request once more when its connection is dropped: a drop meant to fail one
-    // QNetworkAccessManager call needs count 2.
+    // QNetworkAccessManager GET, PUT or DELETE needs count 2 (the app's POST and PATCH go once).
+    // mangle ("truncate" or "retype", with after) spoils the served reply's body instead.
     int addFault(const nlohmann::ordered_json& spec) const;
     void clearFaults() const;
     int requestCount(const std::string& path) const;  // requests seen on an exact path since the last reset

@@ -10,6 +10,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vt::net {
 
@@ -56,14 +57,17 @@ std::function<void(const QUrl&, HttpPhase)>& phaseListener() {
 // request, runs over its time, or when the reply grows beyond its size limit.
 class PhaseWatch final : public QObject {
 public:
-    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody, const HttpRequest& request)
+    PhaseWatch(QNetworkReply* reply, TransportTimeouts timeouts, bool hasBody, bool oneShot, const HttpRequest& request)
         : reply_(reply), timeouts_(timeouts), hasBody_(hasBody), maxBody_(request.maxBodyBytes) {
+        const qint64 bodyBytes = request.body ? request.body->size() : 0;
         connect(reply, &QNetworkReply::encrypted, this, [this] { leaveConnect(); });
-        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-            if (sent <= 0) return;
+        // Measured against the body's own size: for a body read from a device, Qt's total
+        // is only what it has read so far. An empty one reports (0, 0) once it is out.
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, bodyBytes, oneShot](qint64 sent, qint64) {
+            if (sent <= 0 && !(oneShot && bodyBytes == 0)) return;
             if (phase_ == HttpPhase::connect) enter(HttpPhase::send);
             if (phase_ != HttpPhase::send) return;
-            if (sent >= total) enter(HttpPhase::receive);
+            if (sent >= bodyBytes) enter(HttpPhase::receive);
             else arm();
         });
         // Only a request without a body is reliably out when this comes; with a body it
@@ -163,6 +167,35 @@ private:
     std::optional<TransportFailure> failure_;
 };
 
+// A request body that can be read once. Qt sends a request again by itself when its
+// connection closes before the reply starts; the server may have acted on it already, so
+// a request that is not safe to repeat (a step, an order) would act twice. Over this body
+// Qt cannot send it again, and the request fails instead.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 size() const override { return data_.size(); }
+    qint64 bytesAvailable() const override { return data_.size() - read_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = std::min(max, data_.size() - read_);
+        std::memcpy(out, data_.constData() + read_, static_cast<std::size_t>(n));
+        read_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 read_ = 0;
+};
+
+// POST and PATCH change something each time they arrive.
+bool repeatable(const QByteArray& method) { return method != "POST" && method != "PATCH"; }
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const {
         if (!reply) return;
@@ -253,15 +286,25 @@ private:
         req.setTransferTimeout(0);
         for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
 
-        // An empty body goes without an upload device: with one, Qt never reports the
-        // request as sent.
+        // A repeatable request's empty body goes without an upload device: with one, Qt
+        // never reports the request as sent (the one-shot body's progress does instead).
+        const bool oneShot = request.body && !repeatable(request.method);
         const bool hasBody = request.body && !request.body->isEmpty();
-        if (request.body && !hasBody) req.setRawHeader("Content-Length", "0");
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-            hasBody ? self->manager_->sendCustomRequest(req, request.method, *request.body)
-                    : self->manager_->sendCustomRequest(req, request.method));
+        QNetworkReply* sent = nullptr;
+        if (oneShot) {
+            req.setHeader(QNetworkRequest::ContentLengthHeader, request.body->size());
+            req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto* body = new OneShotBody(*request.body, nullptr);
+            sent = self->manager_->sendCustomRequest(req, request.method, body);
+            body->setParent(sent);
+        } else {
+            if (request.body && !hasBody) req.setRawHeader("Content-Length", "0");
+            sent = hasBody ? self->manager_->sendCustomRequest(req, request.method, *request.body)
+                           : self->manager_->sendCustomRequest(req, request.method);
+        }
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
         InFlight inFlight(self->inFlight_, reply.get());
-        PhaseWatch watch(reply.get(), self->timeouts_, hasBody, request);
+        PhaseWatch watch(reply.get(), self->timeouts_, hasBody, oneShot, request);
 
         co_await reply.get();
 
@@ -274,6 +317,9 @@ private:
             co_return HttpResponse{status.toInt(), self->bodyOf(*reply)};
         QString message = withoutPath(reply->errorString(), request.url);
         if (error == QNetworkReply::NoError) message = QStringLiteral("no status line");
+        // A one-shot request whose connection closed before the reply; Qt's own text for
+        // it says nothing.
+        if (error == QNetworkReply::ContentReSendError) message = QStringLiteral("Connection closed");
         throw TransportError(failureOf(error), message);
     }
 
