@@ -441,14 +441,16 @@ void LearnCourseBody::resizeEvent(QResizeEvent* e) {
 
 void LearnCourseBody::rebuildHeader() {
     auto* l = static_cast<QVBoxLayout*>(header_->layout());
+    // The new bar grows from where the old one stood; read it before clearing deletes it.
+    const double before = bar_ ? bar_->fraction() : 0;
     vtClearLayout(l);
+    bar_ = nullptr;
     l->addWidget(learnText(QStringLiteral("从认识市场到自己的战法，一共 %1 课").arg(course_.total), VtTextStyle(15), header_,
                       QStringLiteral("learn-headline")));
     l->addSpacing(2);
     l->addWidget(learnText(learnCourseProgressLine(course_), VtTextStyle(12, 400, VtColor::textMuted).withTabular(), header_,
                       QStringLiteral("learn-progress")));
     l->addSpacing(8);
-    const double before = bar_ ? bar_->fraction() : 0;
     bar_ = new LearnBar(QStringLiteral("learn-progress-bar"), 4, header_);
     bar_->setAccessibleName(QStringLiteral("学习进度，已读完 %1 / %2 课").arg(course_.done).arg(course_.total));
     bar_->setFraction(before);
