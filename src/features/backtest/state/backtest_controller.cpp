@@ -164,24 +164,12 @@ QCoro::Task<> BacktestController::resume(QString jobId) {
         co_return;
     }
     newJobWindow();
-    const int generation = generation_;
     BacktestUiState fresh;
     fresh.busy = true;
     setState(fresh);
-    const state::Ref ref = this->ref();
-    const int seq = nextSeq();
-    inFlight_ = seq;
-    std::optional<BacktestJob> job;
-    std::exception_ptr failure;
-    try {
-        const auto repo = ref.read(trainRepositoryProvider);
-        job = co_await repo->pollBacktest(jobId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ref.alive()) co_return;
-    end(seq);
-    if (generation != generation_) co_return;
+    const std::optional<JobRead> read = co_await readJob(jobId);
+    if (!read) co_return;
+    const auto& [job, failure] = *read;
     BacktestUiState next;
     if (job) {
         if (job->jobId != jobId) {
@@ -246,6 +234,26 @@ void BacktestController::tick() {
     poll();
 }
 
+QCoro::Task<std::optional<BacktestController::JobRead>> BacktestController::readJob(QString jobId) {
+    const int generation = generation_;
+    const state::Ref ref = this->ref();
+    const int seq = nextSeq();
+    inFlight_ = seq;
+    JobRead read;
+    try {
+        const auto repo = ref.read(trainRepositoryProvider);
+        read.job = co_await repo->pollBacktest(jobId);
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    std::optional<JobRead> out;
+    if (!ref.alive()) co_return out;
+    end(seq);
+    if (generation != generation_) co_return out;
+    out = std::move(read);
+    co_return out;
+}
+
 QCoro::Task<> BacktestController::poll() {
     if (inFlight_) co_return;
     if (!state().job || state().job->jobId.isEmpty()) {
@@ -253,21 +261,9 @@ QCoro::Task<> BacktestController::poll() {
         co_return;
     }
     const QString jobId = state().job->jobId;
-    const int generation = generation_;
-    const state::Ref ref = this->ref();
-    const int seq = nextSeq();
-    inFlight_ = seq;
-    std::optional<BacktestJob> job;
-    std::exception_ptr failure;
-    try {
-        const auto repo = ref.read(trainRepositoryProvider);
-        job = co_await repo->pollBacktest(jobId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ref.alive()) co_return;
-    end(seq);
-    if (generation != generation_) co_return;
+    const std::optional<JobRead> read = co_await readJob(jobId);
+    if (!read) co_return;
+    const auto& [job, failure] = *read;
     if (job) {
         absorb(jobId, *job);
         co_return;
@@ -300,21 +296,9 @@ QCoro::Task<> BacktestController::recover() {
     BacktestUiState::Change c;
     c.recovering = true;
     setState(state().copyWith(c));
-    const int generation = generation_;
-    const state::Ref ref = this->ref();
-    const int seq = nextSeq();
-    inFlight_ = seq;
-    std::optional<BacktestJob> job;
-    std::exception_ptr failure;
-    try {
-        const auto repo = ref.read(trainRepositoryProvider);
-        job = co_await repo->pollBacktest(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ref.alive()) co_return;
-    end(seq);
-    if (generation != generation_) co_return;
+    const std::optional<JobRead> read = co_await readJob(id);
+    if (!read) co_return;
+    const auto& [job, failure] = *read;
     if (job) {
         absorb(id, *job);
         co_return;

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,13 @@ private:
     void ensurePoller();
     void tick();
     QCoro::Task<> poll();
+    // One read of the job, marked in flight; nothing when the controller went or a newer
+    // job window opened while it was out.
+    struct JobRead {
+        std::optional<BacktestJob> job;
+        std::exception_ptr failure;
+    };
+    QCoro::Task<std::optional<JobRead>> readJob(QString jobId);
     void miss(const QString& jobId);
     void recoverFailed(const QString& jobId, std::optional<int> status);
     int nextSeq() { return ++seqCounter_; }

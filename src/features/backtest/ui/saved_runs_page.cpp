@@ -149,6 +149,33 @@ QCoro::Task<bool> confirm(QWidget* context) {
     co_return answer.isValid() && answer.toBool();
 }
 
+// A title, a line under it and one button that leads to `target`, centred: the empty
+// list and the missing report read alike.
+QWidget* centredNotice(const QString& key, const QString& title, const QString& note, const QString& action,
+                       const QString& actionKey, const QString& target, QWidget* owner) {
+    auto* box = new QWidget;
+    box->setObjectName(key);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(16, 48, 16, 32);
+    col->setSpacing(8);
+    auto* head = text(title, VtTextStyle(16, 600), box);
+    head->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    col->addWidget(head);
+    auto* line = text(note, muted(), box);
+    line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    col->addWidget(line);
+    col->addSpacing(8);
+    auto* go = new VtButton(action, VtButtonKind::filled, box);
+    go->setObjectName(actionKey);
+    go->setStyleFn([](const QWidget* w) { return vtFocusButton(w).merge(vtTapTarget(w)); });
+    QObject::connect(go, &QAbstractButton::clicked, owner, [owner, target] {
+        if (VtRouter* r = VtRouter::of(owner)) r->go(target);
+    });
+    col->addWidget(go, 0, Qt::AlignHCenter);
+    col->addStretch(1);
+    return box;
+}
+
 }  // namespace
 
 SavedRunsPage::SavedRunsPage(state::Scope* scope, QWidget* parent) : QWidget(parent) {
@@ -202,26 +229,10 @@ void SavedRunsPage::refresh() {
         return;
     }
     if (s.items.empty()) {
-        auto* empty = new QWidget;
-        empty->setObjectName(QStringLiteral("saved-runs-empty"));
-        auto* col = new QVBoxLayout(empty);
-        col->setContentsMargins(16, 48, 16, 32);
-        col->setSpacing(8);
-        auto* title = text(QStringLiteral("还没有保存过报告"), VtTextStyle(16, 600), empty);
-        title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        col->addWidget(title);
-        auto* note = text(QStringLiteral("回测跑完之后，报告顶上有一颗「保存这份报告」—— 存下来的都在这里。"), muted(), empty);
-        note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        col->addWidget(note);
-        col->addSpacing(8);
-        auto* go = new VtButton(QStringLiteral("去跑一次回测"), VtButtonKind::filled, empty);
-        go->setObjectName(QStringLiteral("saved-runs-empty-go"));
-        go->setStyleFn([](const QWidget* w) { return vtFocusButton(w).merge(vtTapTarget(w)); });
-        connect(go, &QAbstractButton::clicked, this, [this] {
-            if (VtRouter* r = VtRouter::of(this)) r->go(QStringLiteral("/backtest"));
-        });
-        col->addWidget(go, 0, Qt::AlignHCenter);
-        col->addStretch(1);
+        QWidget* empty = centredNotice(QStringLiteral("saved-runs-empty"), QStringLiteral("还没有保存过报告"),
+                                       QStringLiteral("回测跑完之后，报告顶上有一颗「保存这份报告」—— 存下来的都在这里。"),
+                                       QStringLiteral("去跑一次回测"), QStringLiteral("saved-runs-empty-go"),
+                                       QStringLiteral("/backtest"), this);
         async_->showData(empty);
         return;
     }
@@ -375,27 +386,10 @@ void SavedRunDetailPage::refresh() {
         auto* scroll = scrolling(new SavedRunDetailBody(*v.value), QStringLiteral("saved-run-detail-scroll"));
         next = scroll;
     } else if (kind == 2) {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("saved-run-missing"));
-        auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(16, 48, 16, 32);
-        col->setSpacing(8);
-        auto* title = text(QStringLiteral("这条记录不在（可能已被删掉，或者它不是你的）"), VtTextStyle(16, 600), box);
-        title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        col->addWidget(title);
-        auto* note = text(QStringLiteral("它可能被删掉了，也可能它属于另一个账号 —— 这两种情况服务端不区分。"), muted(), box);
-        note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        col->addWidget(note);
-        col->addSpacing(8);
-        auto* back = new VtButton(QStringLiteral("回测报告"), VtButtonKind::filled, box);
-        back->setObjectName(QStringLiteral("saved-run-missing-back"));
-        back->setStyleFn([](const QWidget* w) { return vtFocusButton(w).merge(vtTapTarget(w)); });
-        connect(back, &QAbstractButton::clicked, this, [this] {
-            if (VtRouter* r = VtRouter::of(this)) r->go(QStringLiteral("/backtest/runs"));
-        });
-        col->addWidget(back, 0, Qt::AlignHCenter);
-        col->addStretch(1);
-        next = box;
+        next = centredNotice(QStringLiteral("saved-run-missing"), QStringLiteral("这条记录不在（可能已被删掉，或者它不是你的）"),
+                             QStringLiteral("它可能被删掉了，也可能它属于另一个账号 —— 这两种情况服务端不区分。"),
+                             QStringLiteral("回测报告"), QStringLiteral("saved-run-missing-back"),
+                             QStringLiteral("/backtest/runs"), this);
     } else if (kind == 3) {
         VtAsyncView::Options o;
         o.what = QStringLiteral("这份报告");
