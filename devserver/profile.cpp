@@ -4,7 +4,7 @@
 // the next pattern to practise, redraws, the daily split, families, operation cards and
 // the ability radar. Settings and families come from data/profile.json.
 
-#include "game.h"
+#include "player.h"
 
 #include "http.h"
 #include "rng.h"
@@ -109,7 +109,7 @@ json habit(const std::string& id, const std::string& title, const std::string& v
 
 }  // namespace
 
-json GameStore::profile(const std::string& owner, const std::optional<std::string>& familyId) {
+json PlayerRecords::profile(const std::string& owner, const std::optional<std::string>& familyId) {
     const json& settings = catalogue_.file("profile");
     const int minGames = settings.value("_min_games", 5);
     const int minTrend = settings.value("_min_trend_games", 2);

@@ -3,7 +3,7 @@
 // self-picked games, skill per pattern and the fixed notes. Settings come from
 // data/report.json.
 
-#include "game.h"
+#include "player.h"
 
 #include "rng.h"
 
@@ -90,7 +90,7 @@ json buckets(const std::vector<Scored>& games, std::string (*keyOf)(long long), 
 
 }  // namespace
 
-json GameStore::report(const std::string& owner) {
+json PlayerRecords::report(const std::string& owner) {
     const json& settings = catalogue_.file("report");
     const int minN = settings.value("_min_n", 5);
     const int minBucket = settings.value("_min_bucket_games", 3);
