@@ -1,6 +1,6 @@
 // The strategy documents computed on the synthetic market: examples with their ruler,
-// and the practice hint of a mode. The book and its changes live with the player's
-// records (player.cpp).
+// and the practice hint of a mode. The book and its changes live in the strategy book
+// (strategy_book.cpp).
 
 #include "app.h"
 
