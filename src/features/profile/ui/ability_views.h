@@ -52,7 +52,7 @@ std::vector<QRectF> radarNameBoxes(const std::vector<QSizeF>& sizes, QSizeF pain
 // Draws translucent shapes through a clear layer: `draw` copies its colours in (Source) and
 // the layer is laid over the painter within `bounds`. The pixels are those of drawing the
 // shapes straight on, but Qt's raster engine keeps the work on this thread; straight on,
-// it hands every translucent fill of many rows to its thread pool in pieces and waits.
+// it splits every translucent fill of many rows across its thread pool and waits.
 void paintTranslucent(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
 
 struct AbilityRadarPainter {
