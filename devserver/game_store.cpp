@@ -68,7 +68,8 @@ GameStore::GameStore(Market& market, const Catalogue& catalogue, unsigned seed)
       strategies_(market, catalogue, games_),
       scorer_(market, catalogue, trader_, strategies_),
       players_(market, catalogue, games_, scorer_, events_),
-      reviewer_(market, catalogue, scorer_) {}
+      reviewer_(market, catalogue, scorer_),
+      views_(market, catalogue, games_, trader_, scorer_) {}
 
 void GameStore::clear() {
     games_.clear();
@@ -310,6 +311,12 @@ json GameStore::review(const std::string& owner, const std::string& id) {
     const Game& g = games_.own(owner, id);
     if (g.status != "finished") throw ruleRefusal("这一局还没结束，结算之后才有复盘", "not_finished");
     return reviewer_.review(g, games_.of(owner));
+}
+
+json GameStore::dataRecipe(const std::string& owner, const std::string& id) { return views_.dataRecipe(games_.own(owner, id)); }
+
+json GameStore::intraday(const std::string& owner, const std::string& id, long long row) {
+    return views_.intraday(games_.own(owner, id), row);
 }
 
 // ---- one game's records --------------------------------------------------

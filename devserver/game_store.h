@@ -2,7 +2,8 @@
 // The games as the endpoints see them. Every call names its owner; another owner's game is
 // as good as missing. The store owns the games, the players' records and the strategy
 // book, and hands each call to the unit that does the work: drawing (stretch.h), trading
-// (trading.h), scoring (scoring.h), the review (review.h) and the records (player.h).
+// (trading.h), scoring (scoring.h), the review (review.h), the records (player.h) and
+// the views (view.h).
 
 #include "game.h"
 #include "player.h"
@@ -11,6 +12,7 @@
 #include "strategy_book.h"
 #include "stretch.h"
 #include "trading.h"
+#include "view.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +37,8 @@ public:
                         std::optional<double> stopLoss);
     const Game& finish(const std::string& owner, const std::string& id, bool signedIn);
     const Game& replay(const std::string& owner, const std::string& id);
-    // Appends the game as JSON text; its bars are written by a fast path.
-    void writeView(const Game& g, std::string& out);
+    // Appends the game as JSON text (view.h).
+    void writeView(const Game& g, std::string& out) { views_.write(g, out); }
     json review(const std::string& owner, const std::string& id);
     json dataRecipe(const std::string& owner, const std::string& id);
     json intraday(const std::string& owner, const std::string& id, long long row);
@@ -66,7 +68,6 @@ private:
     void seedPosition(Game& g, const std::string& pnlSide);
     std::optional<json> sameStretchBefore(const Game& g) const;
     json prevOf(const Game& earlier) const;
-    json viewJson(const Game& g);
 
     Market& market_;
     const Catalogue& catalogue_;
@@ -79,6 +80,7 @@ private:
     Scorer scorer_;
     PlayerRecords players_;
     Reviewer reviewer_;
+    GameViews views_;
 };
 
 }  // namespace vtdev

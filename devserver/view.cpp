@@ -3,8 +3,9 @@
 
 #include "view.h"
 
-#include "game_store.h"
 #include "http.h"
+#include "scoring.h"
+#include "trading.h"
 #include "rng.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ json barJson(const Game& g, int k, bool revealed) {
                 {"a", b.a},     {"d", d},   {"x", x},   {"g", int(b.flags)}, {"e", oi ? json(b.extra) : json()}};
 }
 
-void GameStore::writeView(const Game& g, std::string& out) {
+void GameViews::write(const Game& g, std::string& out) const {
     const std::string text = viewJson(g).dump();
     const bool finished = g.status == "finished";
     // The bar lists go in where the document holds their marks.
@@ -141,7 +142,7 @@ void GameStore::writeView(const Game& g, std::string& out) {
     out.append(text, warmup + warmupNeedle.size(), std::string::npos);
 }
 
-json GameStore::viewJson(const Game& g) {
+json GameViews::viewJson(const Game& g) const {
     const Instrument& in = market_.instrument(g.instrument);
     const bool finished = g.status == "finished";
     const double last = Trader::lastClose(g);
@@ -278,8 +279,7 @@ json recordJson(const Game& g, const Market& market, const Catalogue& catalogue)
                 {"note", optText(g.note)}};
 }
 
-json GameStore::dataRecipe(const std::string& owner, const std::string& id) {
-    Game& g = games_.own(owner, id);
+json GameViews::dataRecipe(const Game& g) const {
     if (g.status != "finished") throw ruleRefusal("揭晓之后才能看数据配方", "not_finished");
     const Instrument& in = market_.instrument(g.instrument);
     auto stamp = [&](int k) {
@@ -299,8 +299,7 @@ json GameStore::dataRecipe(const std::string& owner, const std::string& id) {
                 {"note", "本地合成行情，按种子重建"}};
 }
 
-json GameStore::intraday(const std::string& owner, const std::string& id, long long row) {
-    Game& g = games_.own(owner, id);
+json GameViews::intraday(const Game& g, long long row) const {
     if (row < -g.warmup || row >= g.cursor) throw ruleRefusal("还没走到这一天", "not_revealed");
     json base = {{"available", false}, {"reason", nullptr}, {"bar_index", row}, {"scale_label", ""},
                  {"ticks", json::array()}, {"prev_close", nullptr}, {"bars", json::array()}};
