@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace vt {
 
@@ -101,7 +102,7 @@ public:
         }
     }
     QSize sizeHint() const override {
-        const Metrics m = metrics();
+        const Metrics& m = metrics();
         const double texts = std::max(m.titleWidth, m.lineWidth + (tappable_ ? kChevronGap + kChevron : 0.0));
         const double height = std::max<double>(kIcon, m.titleHeight + kLineGap + std::max(m.lineHeight, tappable_ ? kChevron : 0.0));
         return QSize(static_cast<int>(std::ceil(kLeft + kIcon + kIconGap + texts + kRight)),
@@ -120,7 +121,7 @@ protected:
         p.drawRoundedRect(r, 6, 6);
         vtPaintIcon(p, QRectF(kLeft, kTop, kIcon, kIcon), earned_ ? icons::checkCircle : icons::radioUnchecked,
                     pal.color(earned_ ? VtColor::accent : VtColor::textSubtle), kIcon);
-        const Metrics m = metrics();
+        const Metrics& m = metrics();
         const double x = kLeft + kIcon + kIconGap;
         const double textWidth = width() - x - kRight;
         p.setFont(m.titleFont);
@@ -145,17 +146,23 @@ private:
         double titleWidth, titleHeight, lineWidth, lineHeight;
     };
     VtTextStyle titleStyle() const { return earned_ ? VtTextStyle(12, 600, VtColor::text) : VtTextStyle(12, 400, VtColor::textMuted); }
-    Metrics metrics() const {
+    // Measured once for each text scale: layouts ask for the size hint again and again.
+    const Metrics& metrics() const {
         const double scale = vtTextScale(this);
+        if (metrics_ && metricsScale_ == scale) return *metrics_;
         Metrics m{titleStyle().font(scale), VtTextStyle(12, 400, VtColor::textSubtle).withTabular().font(scale), 0, 0, 0, 0};
         const QFontMetricsF tf(m.titleFont), lf(m.lineFont);
         m.titleWidth = tf.horizontalAdvance(title_);
         m.titleHeight = tf.height();
         m.lineWidth = lf.horizontalAdvance(line_);
         m.lineHeight = lf.height();
-        return m;
+        metrics_ = std::move(m);
+        metricsScale_ = scale;
+        return *metrics_;
     }
 
+    mutable std::optional<Metrics> metrics_;
+    mutable double metricsScale_ = 0;
     bool earned_;
     bool tappable_;
     QString title_;
@@ -183,9 +190,16 @@ public:
         setSizePolicy(sp);
     }
     bool hasHeightForWidth() const override { return true; }
+    // The wrapped description is laid out once for each width and text scale.
     int heightForWidth(int width) const override {
-        const double texts = QFontMetricsF(titleFont()).height() + (desc_.isEmpty() ? 0 : kDescGap + descHeight(width - kTextX));
-        return static_cast<int>(std::ceil(std::max(kMedal, texts)));
+        const double scale = vtTextScale(this);
+        if (heightWidth_ != width || heightScale_ != scale) {
+            const double texts = QFontMetricsF(titleFont()).height() + (desc_.isEmpty() ? 0 : kDescGap + descHeight(width - kTextX));
+            height_ = static_cast<int>(std::ceil(std::max(kMedal, texts)));
+            heightWidth_ = width;
+            heightScale_ = scale;
+        }
+        return height_;
     }
     QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
     QSize minimumSizeHint() const override { return QSize(kTextX, heightForWidth(kTextX + 120)); }
@@ -221,6 +235,9 @@ private:
         return QFontMetricsF(descFont()).boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignLeft | Qt::TextWordWrap, desc_).height();
     }
 
+    mutable int height_ = 0;
+    mutable int heightWidth_ = -1;
+    mutable double heightScale_ = 0;
     QString icon_;
     QString title_;
     QString desc_;
