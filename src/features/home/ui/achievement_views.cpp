@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -295,34 +296,51 @@ protected:
     void showEvent(QShowEvent*) override {
         if (started_) return;
         started_ = true;
-        // A tile is at least a medal over one line of chips, and tiles stand kGap apart.
-        constexpr int kLeastTile = 90;
-        const int n = static_cast<int>(tiles_.size());
-        const int perColumn = window()->height() / (kLeastTile + kGap) + 1;
-        const int second = (n + 1) / 2;  // where the second column starts when there is one
-        bool rest = false;
-        for (int i = 0; i < n; ++i) {
-            if (i < perColumn || (i >= second && i < second + perColumn)) make(i);
-            else rest = true;
-        }
+        fill();
         arrange();
         updateGeometry();
-        if (rest) {
-            QTimer::singleShot(0, this, [this] {
-                for (std::size_t i = 0; i < tiles_.size(); ++i)
-                    if (!tiles_[i]) make(static_cast<int>(i));
-                arrange();
-                updateGeometry();
-            });
-        }
+        if (allMade()) return;
+        QTimer::singleShot(0, this, [this] {
+            for (std::size_t i = 0; i < tiles_.size(); ++i)
+                if (!tiles_[i]) make(static_cast<int>(i));
+            arrange();
+            updateGeometry();
+        });
     }
-    void resizeEvent(QResizeEvent*) override { arrange(); }
+    void resizeEvent(QResizeEvent*) override {
+        // A width that grew since the first tiles were made fits more of them on screen.
+        if (started_ && !allMade() && fill()) updateGeometry();
+        arrange();
+    }
 
 private:
     static constexpr int kGap = 16;
+    bool allMade() const { return std::find(tiles_.begin(), tiles_.end(), nullptr) == tiles_.end(); }
     void make(int i) {
         tiles_[i] = seriesTile(series_[i], this);
         tiles_[i]->show();
+    }
+    // Makes the tiles at the head of each column down to the window's foot, which the
+    // columns cannot show past before the sheet is scrolled. True when it made any.
+    bool fill() {
+        const int reach = window()->height() - mapTo(window(), QPoint(0, 0)).y();
+        const auto fillColumn = [&](std::size_t from, std::size_t to, int w) {
+            bool made = false;
+            int y = 0;
+            for (std::size_t i = from; i < to && y < reach; ++i) {
+                if (!tiles_[i]) {
+                    make(static_cast<int>(i));
+                    made = true;
+                }
+                y += tiles_[i]->heightForWidth(w) + kGap;
+            }
+            return made;
+        };
+        const auto first = achievementFirstColumn(static_cast<int>(tiles_.size()), width());
+        if (!first) return fillColumn(0, tiles_.size(), width());
+        const int w = (width() - 24) / 2;
+        const bool left = fillColumn(0, static_cast<std::size_t>(*first), w);
+        return fillColumn(static_cast<std::size_t>(*first), tiles_.size(), width() - w - 24) || left;
     }
     int stack(std::size_t from, std::size_t to, int x, int w, bool apply) const {
         int y = 0;
