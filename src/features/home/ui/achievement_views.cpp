@@ -19,12 +19,15 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace vt {
@@ -34,6 +37,58 @@ namespace {
 constexpr int kShelfGap = 12;
 constexpr int kShelfRowGap = 8;
 constexpr double kSlotMedal = 36;
+
+// Paints what `paint` draws inside `area` from a picture kept under `key`, made the first
+// time. Qt's raster engine hands every larger antialiased fill to its thread pool and waits
+// for it; a medal's soft shadow alone is ten such fills and a chip's frame two, which made a
+// sheet of them slow to paint, while a sheet holds only a few different medals and chips.
+// The picture keeps where `area` falls within a device pixel, so the copy matches what
+// `paint` would draw in place.
+void paintThroughPicture(QPainter& p, const QRectF& area, const QString& key, const std::function<void(QPainter&, const QRectF&)>& paint) {
+    const QTransform dt = p.deviceTransform();
+    if (dt.type() > QTransform::TxScale || dt.m11() != dt.m22() || dt.m11() <= 0) {
+        paint(p, area);
+        return;
+    }
+    const double scale = dt.m11();
+    const QPointF at = dt.map(area.topLeft());
+    const QPoint whole(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    const QPointF part = at - QPointF(whole);
+    const auto sub = [](double v) { return static_cast<int>(std::lround(v * 64)); };
+    const QString full = key + QStringLiteral(":%1:%2:%3:%4:%5").arg(area.width()).arg(area.height()).arg(scale).arg(sub(part.x())).arg(sub(part.y()));
+    QPixmap picture;
+    if (!QPixmapCache::find(full, &picture)) {
+        QImage image(static_cast<int>(std::ceil(area.width() * scale + part.x())), static_cast<int>(std::ceil(area.height() * scale + part.y())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.translate(part);
+        ip.scale(scale, scale);
+        paint(ip, QRectF(QPointF(0, 0), area.size()));
+        ip.end();
+        picture = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(full, picture);
+    }
+    p.save();
+    p.setWorldTransform(dt.inverted() * p.worldTransform());
+    p.drawPixmap(whole, picture);
+    p.restore();
+}
+
+// The medal's disc or ring, with the lit medal's shadow; its glyph is drawn apart.
+void paintMedalFace(QPainter& p, const QRectF& c, bool lit, const VtPalette& pal) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (lit) {
+        vtPaintShadows(p, c, c.width() / 2, {VtShadow{QPointF(0, 2), 6, 0, vtWithAlpha(pal.accent, 0.35)}});
+        p.setPen(QPen(pal.accent, 1.5));
+        p.setBrush(pal.accent);
+        p.drawEllipse(c.adjusted(0.75, 0.75, -0.75, -0.75));
+    } else {
+        p.setPen(QPen(pal.border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
 
 VtTextStyle slotTitleStyle(bool lit) { return lit ? VtTextStyle(12, 600, VtColor::text) : VtTextStyle(12, 400, VtColor::textSubtle); }
 
@@ -117,9 +172,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const VtPalette& pal = vtPalette(this);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(earned_ ? pal.accent : pal.border, 1));
-        p.setBrush(earned_ ? vtWithAlpha(pal.accent, 0.12) : QColor(Qt::transparent));
-        p.drawRoundedRect(r, 6, 6);
+        const QColor side = earned_ ? pal.accent : pal.border;
+        const QColor fill = earned_ ? vtWithAlpha(pal.accent, 0.12) : QColor(Qt::transparent);
+        paintThroughPicture(p, QRectF(rect()), QStringLiteral("vt-chip:%1:%2").arg(side.rgba()).arg(fill.rgba()), [&](QPainter& q, const QRectF& area) {
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(side, 1));
+            q.setBrush(fill);
+            q.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        });
         vtPaintIcon(p, QRectF(kLeft, kTop, kIcon, kIcon), earned_ ? icons::checkCircle : icons::radioUnchecked,
                     pal.color(earned_ ? VtColor::accent : VtColor::textSubtle), kIcon);
         const Metrics& m = metrics();
@@ -397,23 +457,16 @@ AchievementMedal::AchievementMedal(const QString& icon, bool lit, double size, Q
 
 void AchievementMedal::paint(QPainter& p, const QRectF& box, const QString& icon, bool lit, const QWidget* context) {
     const VtPalette& pal = vtPalette(context);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     const double d = std::min(box.width(), box.height());
     const QRectF c(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
-    if (lit) {
-        vtPaintShadows(p, c, d / 2, {VtShadow{QPointF(0, 2), 6, 0, vtWithAlpha(pal.accent, 0.35)}});
-        p.setPen(QPen(pal.accent, 1.5));
-        p.setBrush(pal.accent);
-        p.drawEllipse(c.adjusted(0.75, 0.75, -0.75, -0.75));
-        vtPaintIcon(p, c, achievementIcon(icon), pal.onAccent, d * 0.55);
-    } else {
-        p.setPen(QPen(pal.border, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(c.adjusted(0.5, 0.5, -0.5, -0.5));
-        vtPaintIcon(p, c, achievementIcon(icon), vtWithAlpha(pal.textSubtle, 0.55), d * 0.55);
-    }
-    p.restore();
+    constexpr double kShadowRoom = 6;
+    const QColor line = lit ? pal.accent : pal.border;
+    paintThroughPicture(p, c.adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, kShadowRoom),
+                        QStringLiteral("vt-medal:%1:%2").arg(lit).arg(line.rgba()), [&](QPainter& q, const QRectF& area) {
+                            paintMedalFace(q, area.adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom), lit, pal);
+                        });
+    // Text drawn into a picture can be smoothed otherwise than in the window; the glyph is drawn in place.
+    vtPaintIcon(p, c, achievementIcon(icon), lit ? pal.onAccent : vtWithAlpha(pal.textSubtle, 0.55), d * 0.55);
 }
 
 void AchievementMedal::paintEvent(QPaintEvent*) {
