@@ -47,7 +47,9 @@ constexpr double kSlotMedal = 36;
 void paintThroughPicture(QPainter& p, const QRectF& area, const QString& key, const std::function<void(QPainter&, const QRectF&)>& paint) {
     const QTransform dt = p.deviceTransform();
     if (dt.type() > QTransform::TxScale || dt.m11() != dt.m22() || dt.m11() <= 0) {
+        p.save();
         paint(p, area);
+        p.restore();
         return;
     }
     const double scale = dt.m11();
