@@ -1,4 +1,4 @@
-// The review of a finished game, part by part; review() puts the parts in reply order.
+// The review of a finished game, one function a section; review() puts them in reply order.
 
 #include "review.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A game as the app reads it: the session view, its data recipe, a day's minute bars,
-// and the pieces other replies share (one bar, the game's line in the history).
+// and what other replies share (one bar, the game's line in the history).
 
 #include "game.h"
 
