@@ -7,7 +7,7 @@
 #include "player.h"
 
 #include "http.h"
-#include "profile_parts.h"
+#include "profile_shared.h"
 #include "rng.h"
 #include "scoring.h"
 

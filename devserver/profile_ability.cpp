@@ -1,7 +1,7 @@
 // The profile's operation cards and its ability radar: each axis scored from the games
 // where it can be measured, the axes in bands, a weighted total and the weakest axes.
 
-#include "profile_parts.h"
+#include "profile_shared.h"
 
 #include "rng.h"
 #include "scoring.h"

@@ -2,7 +2,7 @@
 // heavy positions, opening often, and timing against holding; each with its evidence,
 // or with how many more games it needs.
 
-#include "profile_parts.h"
+#include "profile_shared.h"
 
 namespace vtdev::profile {
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the profile's sources share: a counted game as the profile reads it, the helpers
-// for its numbers and texts, and the parts computed in files of their own (habits,
+// for its numbers and texts, and the sections computed in files of their own (habits,
 // operation cards, abilities).
 
 #include "game.h"
