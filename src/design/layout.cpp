@@ -1,9 +1,11 @@
 #include "design/layout.h"
 
+#include <QEvent>
 #include <QHashFunctions>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vt {
 
@@ -30,6 +32,25 @@ bool VtLayout::operator==(const VtLayout& o) const {
     auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     return sizeClass == o.sizeClass && same(width, o.width) && same(height, o.height) && narrow == o.narrow &&
            wide == o.wide && gutter == o.gutter;
+}
+
+VtWindowResizeWatch::VtWindowResizeWatch(QWidget* widget, std::function<void()> onChange)
+    : QObject(widget), widget_(widget), onChange_(std::move(onChange)) {
+    widget_->installEventFilter(this);
+}
+
+bool VtWindowResizeWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget_ && event->type() == QEvent::Show) {
+        if (window_ != widget_->window()) {
+            if (window_ && window_ != widget_) window_->removeEventFilter(this);
+            window_ = widget_->window();
+            if (window_ != widget_) window_->installEventFilter(this);
+        }
+        onChange_();
+    } else if (watched == window_ && event->type() == QEvent::Resize) {
+        onChange_();
+    }
+    return false;
 }
 
 size_t qHash(const VtLayout& l, size_t seed) {

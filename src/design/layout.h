@@ -2,9 +2,11 @@
 // Layout facts of the window size and the page body frame.
 
 #include <QLayout>
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace vt {
@@ -69,6 +71,21 @@ public:
 
 private:
     QWidget* child_;
+};
+
+// Calls back when the widget shows and whenever its window is resized: layouts that
+// follow the window's width, not their own, need both (a widget can move to another window).
+class VtWindowResizeWatch : public QObject {
+public:
+    VtWindowResizeWatch(QWidget* widget, std::function<void()> onChange);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* widget_;
+    QPointer<QWidget> window_;
+    std::function<void()> onChange_;
 };
 
 // Deletes every item of the layout and the widget each holds, for rows rebuilt from scratch.

@@ -1,27 +1,16 @@
 // A back-test on the screens against the local training server: set up on the form, run
 // with its job in the location, saved, found in the list, opened and deleted.
 
-#include "app/app_root.h"
-#include "app/router/router.h"
-#include "app/router/router_provider.h"
 #include "app_routes.h"
-#include "core/net/failure_policy.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
 #include "design/modal.h"
 #include "design/notice.h"
 #include "design/text.h"
-#include "services/api_config_provider.h"
-#include "services/auth_controller.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
 
+#include "support/app_window.h"
 #include "support/async.h"
 #include "support/devserver.h"
-#include "support/memory_platform.h"
 
 #include <QAbstractButton>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -34,45 +23,18 @@ using json = nlohmann::ordered_json;
 
 DevServer& server() { return DevServer::shared(); }
 
-struct App {
-    test::MemoryPlatform platform;
-    std::shared_ptr<Prefs> prefs;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
+struct App : test::AppWindow {
     std::vector<std::pair<std::string, std::string>> bearer;
 
-    App() {
-        server().reset();
-        prefs = test::await(Prefs::open());
-        test::await(tokens->load());
-        scope->overrideWith(prefsProvider, prefs);
-        scope->overrideWith(tokenStoreProvider, tokens);
-        scope->overrideWith(routeTableProvider, vtAppRouteTable());
-        scope->overrideWith(apiConfigProvider, ApiConfig{server().baseUrl()});
-        scope->setRetry(vtRetryPolicy);
-        vtSetAnimationsEnabled(false);
-        const auto t = server().issueToken("tester");
-        bearer = DevServer::bearerHeader(t.token);
-        test::await(scope->notifier(authControllerProvider)
-                        .signIn(QString::fromStdString(t.token), std::nullopt, QString::fromStdString(t.refreshToken)));
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new VtAppRoot(scope, &window));
-        window.resize(1280, 800);
-        window.show();
+    App() : AppWindow(vtAppRouteTable()) {
+        bearer = DevServer::bearerHeader(signIn("tester").token);
+        show(1280, 800);
     }
     ~App() {
-        delete window.layout();
-        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
-        test::drainEvents();
-        scope.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        close();
         server().request("POST", "/__dev/backtest/settle");
-        vtSetAnimationsEnabled(true);
     }
 
-    VtRouter& router() { return *scope->read(routerProvider); }
     template <class W = QWidget>
     W* find(const QString& key) {
         for (W* w : window.findChildren<W*>(key))

@@ -2,31 +2,20 @@
 // editor from blocks, opened on its page, changed, practised and archived; a failed save
 // keeps what was typed.
 
-#include "app/app_root.h"
-#include "app/router/router.h"
-#include "app/router/router_provider.h"
 #include "app_routes.h"
-#include "core/net/failure_policy.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
 #include "design/modal.h"
 #include "design/notice.h"
 #include "design/text.h"
 #include "features/strategy/ui/strategy_detail_page.h"
 #include "features/strategy/ui/strategy_page.h"
 #include "features/training/state/session_controller.h"
-#include "services/api_config_provider.h"
-#include "services/auth_controller.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
 
+#include "support/app_window.h"
 #include "support/async.h"
 #include "support/devserver.h"
-#include "support/memory_platform.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -39,45 +28,14 @@ using json = nlohmann::ordered_json;
 
 DevServer& server() { return DevServer::shared(); }
 
-struct App {
-    test::MemoryPlatform platform;
-    std::shared_ptr<Prefs> prefs;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
+struct App : test::AppWindow {
     std::vector<std::pair<std::string, std::string>> bearer;
 
-    App() {
-        server().reset();
-        server().request("POST", "/__dev/game-shape", R"({"total_bars":24,"warmup_bars":60,"context_bars":8})");
-        prefs = test::await(Prefs::open());
-        test::await(tokens->load());
-        scope->overrideWith(prefsProvider, prefs);
-        scope->overrideWith(tokenStoreProvider, tokens);
-        scope->overrideWith(routeTableProvider, vtAppRouteTable());
-        scope->overrideWith(apiConfigProvider, ApiConfig{server().baseUrl()});
-        scope->setRetry(vtRetryPolicy);
-        vtSetAnimationsEnabled(false);
-        const auto t = server().issueToken("strategist");
-        bearer = DevServer::bearerHeader(t.token);
-        test::await(scope->notifier(authControllerProvider)
-                        .signIn(QString::fromStdString(t.token), std::nullopt, QString::fromStdString(t.refreshToken)));
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new VtAppRoot(scope, &window));
-        window.resize(1280, 800);
-        window.show();
-    }
-    ~App() {
-        delete window.layout();
-        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
-        test::drainEvents();
-        server().clearFaults();
-        server().request("DELETE", "/__dev/game-shape");
-        vtSetAnimationsEnabled(true);
+    App() : AppWindow(vtAppRouteTable(), R"({"total_bars":24,"warmup_bars":60,"context_bars":8})") {
+        bearer = DevServer::bearerHeader(signIn("strategist").token);
+        show(1280, 800);
     }
 
-    VtRouter& router() { return *scope->read(routerProvider); }
     QWidget* sheet() {
         auto* stack = VtModalStack::find(&window);
         return stack && stack->top() ? stack->top()->content() : nullptr;

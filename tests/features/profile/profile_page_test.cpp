@@ -1,111 +1,44 @@
 // The profile page against the local training server: a new player, a player with games
 // played, the training families, and a reply the app cannot read.
 
-#include "app/app_root.h"
-#include "app/router/router.h"
-#include "app/router/router_provider.h"
-#include "core/net/failure_policy.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
 #include "design/modal.h"
 #include "design/pull_refresh.h"
 #include "design/text.h"
 #include "features/profile/ui/profile_page.h"
-#include "features/training/data/train_repository.h"
-#include "features/training/model/session_view.h"
-#include "features/training/state/training_providers.h"
-#include "services/api_config_provider.h"
-#include "services/auth_controller.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
 
+#include "support/app_window.h"
 #include "support/async.h"
 #include "support/devserver.h"
-#include "support/memory_platform.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace vt::test {
 namespace {
 
-struct ProfileApp {
-    MemoryPlatform platform;
-    std::shared_ptr<Prefs> prefs;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
-
-    ProfileApp() {
-        DevServer& server = DevServer::shared();
-        server.reset();
-        server.request("POST", "/__dev/game-shape", R"({"total_bars": 12, "warmup_bars": 40, "context_bars": 6})");
-        prefs = await(Prefs::open());
-        await(tokens->load());
-        scope->overrideWith(prefsProvider, prefs);
-        scope->overrideWith(tokenStoreProvider, tokens);
-        scope->overrideWith(routeTableProvider, routes());
-        scope->overrideWith(apiConfigProvider, ApiConfig{server.baseUrl()});
-        scope->setRetry(vtRetryPolicy);
-        vtSetAnimationsEnabled(false);
-        const auto t = server.issueToken("profile-player");
-        await(scope->notifier(authControllerProvider)
-                  .signIn(QString::fromStdString(t.token), std::nullopt, QString::fromStdString(t.refreshToken)));
-    }
-    ~ProfileApp() {
-        delete window.layout();
-        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
-        drainEvents();
-        scope.reset();
-        drainEvents();
-        DevServer::shared().clearFaults();
-        DevServer::shared().request("DELETE", "/__dev/game-shape");
-        vtSetAnimationsEnabled(true);
+struct ProfileApp : test::AppWindow {
+    ProfileApp() : AppWindow(routes(), R"({"total_bars": 12, "warmup_bars": 40, "context_bars": 6})") {
+        signIn("profile-player");
     }
 
     void open(int width = 1280, int height = 900) {
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new VtAppRoot(scope, &window));
-        window.resize(width, height);
-        window.show();
+        show(width, height);
         router().go(QStringLiteral("/profile"));
     }
 
     static std::shared_ptr<const VtRouteTable> routes() {
-        auto table = std::make_shared<VtRouteTable>();
-        table->routes.push_back({QStringLiteral("/profile"), [](const VtRouteMatch&) -> QWidget* { return new ProfilePage(QStringLiteral("all")); }});
-        for (const char* path : {"/", "/training", "/review", "/stats", "/practice", "/login"}) {
-            table->routes.push_back({QString::fromLatin1(path), [](const VtRouteMatch& m) -> QWidget* {
-                                         auto* page = new QWidget;
-                                         page->setObjectName(QStringLiteral("page:") + m.path);
-                                         return page;
-                                     }});
-        }
-        table->notFound = [](const VtRouteMatch&) -> QWidget* { return new QWidget; };
-        return table;
+        return routesOf({{QStringLiteral("/profile"),
+                          [](const VtRouteMatch&) -> QWidget* { return new ProfilePage(QStringLiteral("all")); }}},
+                        {"/", "/training", "/review", "/stats", "/practice", "/login"});
     }
 
-    VtRouter& router() { return *scope->read(routerProvider); }
-    std::shared_ptr<TrainRepository> repo() { return scope->read(trainRepositoryProvider); }
-    int profileRequests() { return DevServer::shared().requestCount("/vt/api/train/profile"); }
+    static int profileRequests() { return requests("/vt/api/train/profile"); }
 
     void play(const QString& mode, int games) {
-        OpenOptions o;
-        o.parkActive = true;
-        for (int i = 0; i < games; ++i) {
-            auto v = await(repo()->open(mode, false, o));
-            OrderRequest buy;
-            buy.side = TradeSide::buy;
-            buy.pct = 0.5;
-            v = await(repo()->order(v.sessionId, buy));
-            v = await(repo()->step(v.sessionId, 50));
-            if (!v.isFinished()) v = await(repo()->finish(v.sessionId));
-        }
+        for (int i = 0; i < games; ++i) finished(mode);
     }
 
     // The one on screen: a page the router let go of may linger a moment.

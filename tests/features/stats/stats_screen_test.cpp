@@ -1,11 +1,5 @@
 // The statistics page against the local training server, and the trend card on its own.
 
-#include "app/app_root.h"
-#include "app/router/router.h"
-#include "app/router/router_provider.h"
-#include "core/net/failure_policy.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
 #include "design/async_view.h"
 #include "design/mini_line_chart.h"
 #include "design/modal.h"
@@ -13,22 +7,14 @@
 #include "features/lobby/api.h"
 #include "features/stats/ui/stats_page.h"
 #include "features/stats/ui/stats_views.h"
-#include "features/training/data/train_repository.h"
-#include "features/training/model/session_view.h"
 #include "features/training/reading.h"
-#include "features/training/state/training_providers.h"
-#include "services/api_config_provider.h"
-#include "services/auth_controller.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
 
+#include "support/app_window.h"
 #include "support/async.h"
 #include "support/devserver.h"
-#include "support/memory_platform.h"
 
 #include <QAbstractButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -39,68 +25,22 @@ using test::await;
 using test::DevServer;
 using test::spinUntil;
 
-struct StatsApp {
-    test::MemoryPlatform platform;
-    std::shared_ptr<Prefs> prefs;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
-
-    StatsApp() {
-        DevServer& server = DevServer::shared();
-        server.reset();
-        server.request("POST", "/__dev/game-shape", R"({"total_bars": 8, "warmup_bars": 30, "context_bars": 4})");
-        prefs = await(Prefs::open());
-        await(tokens->load());
-        scope->overrideWith(prefsProvider, prefs);
-        scope->overrideWith(tokenStoreProvider, tokens);
-        scope->overrideWith(routeTableProvider, routes());
-        scope->overrideWith(apiConfigProvider, ApiConfig{server.baseUrl()});
-        scope->setRetry(vtRetryPolicy);
-        vtSetAnimationsEnabled(false);
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new VtAppRoot(scope, &window));
-        window.resize(1280, 900);
-        window.show();
+struct StatsApp : test::AppWindow {
+    StatsApp() : AppWindow(routes(), R"({"total_bars": 8, "warmup_bars": 30, "context_bars": 4})") {
+        show(1280, 900);
         // The page is for signed-in players.
-        const auto t = server.issueToken("stats-player");
-        await(scope->notifier(authControllerProvider)
-                  .signIn(QString::fromStdString(t.token), std::nullopt, QString::fromStdString(t.refreshToken)));
-    }
-    ~StatsApp() {
-        delete window.layout();
-        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
-        test::drainEvents();
-        scope.reset();
-        test::drainEvents();
-        DevServer::shared().clearFaults();
-        DevServer::shared().request("DELETE", "/__dev/game-shape");
-        vtSetAnimationsEnabled(true);
+        signIn("stats-player");
     }
 
     static std::shared_ptr<const VtRouteTable> routes() {
-        auto table = std::make_shared<VtRouteTable>();
-        table->routes.push_back({QStringLiteral("/stats"), [](const VtRouteMatch&) -> QWidget* { return new StatsPage; }});
-        for (const char* path : {"/", "/practice", "/training", "/login"}) {
-            table->routes.push_back({QString::fromLatin1(path), [](const VtRouteMatch& m) -> QWidget* {
-                                         auto* page = new QWidget;
-                                         page->setObjectName(QStringLiteral("page:") + m.path);
-                                         return page;
-                                     }});
-        }
-        table->notFound = [](const VtRouteMatch&) -> QWidget* { return new QWidget; };
-        return table;
+        return routesOf({{QStringLiteral("/stats"), [](const VtRouteMatch&) -> QWidget* { return new StatsPage; }}},
+                        {"/", "/practice", "/training", "/login"});
     }
-
-    VtRouter& router() { return *scope->read(routerProvider); }
-    std::shared_ptr<TrainRepository> repo() { return scope->read(trainRepositoryProvider); }
 
     // A game played to its end; with `order` false it is ended at once, before any bar or
     // order, and so finishes without a score.
     void play(const QString& mode, std::optional<QString> pattern = std::nullopt, bool order = true) {
-        OpenOptions o;
-        o.parkActive = true;
+        OpenOptions o = parked();
         o.pattern = pattern;
         auto v = await(repo()->open(mode, false, o));
         if (order) {

@@ -153,6 +153,7 @@ private:
 
 HomeGrid::HomeGrid(std::vector<QWidget*> main, std::vector<QWidget*> side, QWidget* parent)
     : QWidget(parent), main_(std::move(main)), side_(std::move(side)) {
+    new VtWindowResizeWatch(this, [this] { arrange(); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
@@ -168,21 +169,6 @@ HomeGrid::HomeGrid(std::vector<QWidget*> main, std::vector<QWidget*> side, QWidg
     for (QWidget* w : main_) w->setParent(left_);
     for (QWidget* w : side_) w->setParent(left_);
     arrange();
-}
-
-void HomeGrid::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (window_ != window()) {
-        if (window_) window_->removeEventFilter(this);
-        window_ = window();
-        window_->installEventFilter(this);
-    }
-    arrange();
-}
-
-bool HomeGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize) arrange();
-    return QWidget::eventFilter(watched, event);
 }
 
 void HomeGrid::arrange() {

@@ -6,7 +6,6 @@
 
 #include "state/state.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -29,10 +28,6 @@ public:
     HomeGrid(std::vector<QWidget*> main, std::vector<QWidget*> side, QWidget* parent = nullptr);
     bool twoColumns() const { return two_.value_or(false); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     void arrange();
     std::vector<QWidget*> main_;
@@ -40,7 +35,6 @@ private:
     QWidget* left_;
     QWidget* right_;
     std::optional<bool> two_;
-    QPointer<QWidget> window_;
 };
 
 // Five links to the other pages.

@@ -124,25 +124,11 @@ RecentEntry::RecentEntry(const std::vector<SessionRecord>& recent, const std::op
 // ---- status row ----
 
 HomeStatusRow::HomeStatusRow(state::Scope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+    new VtWindowResizeWatch(this, [this] { refresh(); });
     homeColumn(this);
     active_ = scope_.watch(activePointerProvider, [this] { refresh(); });
     history_ = scope_.watch(historyProvider, [this] { refresh(); });
     refresh();
-}
-
-void HomeStatusRow::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (window_ != window()) {
-        if (window_) window_->removeEventFilter(this);
-        window_ = window();
-        window_->installEventFilter(this);
-    }
-    refresh();
-}
-
-bool HomeStatusRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize) refresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 void HomeStatusRow::refresh() {

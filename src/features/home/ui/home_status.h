@@ -8,7 +8,6 @@
 #include "state/state.h"
 
 #include <QMargins>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -36,10 +35,6 @@ class HomeStatusRow : public QWidget {
 public:
     explicit HomeStatusRow(state::Scope& scope, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     enum class Form { stacked, half, wide };
     void refresh();
@@ -48,7 +43,6 @@ private:
     std::optional<ActivePointer> unfinished_;
     std::vector<SessionRecord> recent_;
     std::optional<Form> form_;
-    QPointer<QWidget> window_;
     state::Watch active_;
     state::Watch history_;
 };

@@ -182,24 +182,10 @@ void LeaderRowTile::paintEvent(QPaintEvent*) {
 }
 
 LeaderboardCard::LeaderboardCard(state::Scope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+    new VtWindowResizeWatch(this, [this] { refresh(); });
     homeColumn(this);
     watch_ = scope_.watch(leaderboardProvider, [this] { refresh(); });
     refresh();
-}
-
-void LeaderboardCard::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (window_ != window()) {
-        if (window_) window_->removeEventFilter(this);
-        window_ = window();
-        window_->installEventFilter(this);
-    }
-    refresh();
-}
-
-bool LeaderboardCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize) refresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 void LeaderboardCard::refresh() {

@@ -6,7 +6,6 @@
 #include "features/home/model/leaderboard.h"
 #include "state/state.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -35,16 +34,11 @@ class LeaderboardCard : public QWidget {
 public:
     explicit LeaderboardCard(state::Scope& scope, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     void refresh();
     state::Scope& scope_;
     std::optional<Leaderboard> shown_;
     int rows_ = 0;
-    QPointer<QWidget> window_;
     state::Watch watch_;
 };
 

@@ -87,6 +87,7 @@ void VtMoreMenu::open() {
 }
 
 VtTopBarActions::VtTopBarActions(state::Scope& scope, bool backtest, QWidget* parent) : QWidget(parent), scope_(scope) {
+    new VtWindowResizeWatch(this, [this] { refresh(); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -133,21 +134,6 @@ VtTopBarActions::VtTopBarActions(state::Scope& scope, bool backtest, QWidget* pa
 
     mode_ = scope_.watch(themeModeProvider, [this] { refresh(); });
     refresh();
-}
-
-void VtTopBarActions::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (window_ != window()) {
-        if (window_) window_->removeEventFilter(this);
-        window_ = window();
-        window_->installEventFilter(this);
-    }
-    refresh();
-}
-
-bool VtTopBarActions::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize) refresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 void VtTopBarActions::refresh() {

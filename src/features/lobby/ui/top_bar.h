@@ -41,10 +41,6 @@ class VtTopBarActions : public QWidget {
 public:
     VtTopBarActions(state::Scope& scope, bool backtest, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     void refresh();
 
@@ -52,7 +48,6 @@ private:
     QWidget* quant_;
     QWidget* glossary_;
     VtIconButton* theme_;
-    QPointer<QWidget> window_;
     state::Watch mode_;
 };
 
