@@ -39,7 +39,7 @@ Scratch& scratch() {
 void fillWholeRects(QPainter& p, const std::vector<QRectF>& rects) {
     std::vector<QRect>& whole = scratch().whole;
     whole.clear();
-    const bool join = p.brush().style() == Qt::SolidPattern && p.brush().isOpaque() &&
+    const bool join = p.pen().style() == Qt::NoPen && p.brush().style() == Qt::SolidPattern && p.brush().isOpaque() &&
                       p.compositionMode() == QPainter::CompositionMode_SourceOver && !p.testRenderHint(QPainter::Antialiasing);
     // Where the run of rectangles in the current columns starts (none: npos).
     constexpr std::size_t npos = std::numeric_limits<std::size_t>::max();
