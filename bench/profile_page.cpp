@@ -3,8 +3,8 @@
 //    server computed it, bench/data/profile_500_games.json) to the first painted page:
 //    the text read into the profile, the page built from it, laid out at 1280 × 900 and
 //    painted with the raster engine. Goal: <= 20 ms.
-//  - One paint of the ability radar at 520 × 520, and of the histogram chart at 460 px
-//    with a highlighted bin. Goal: <= 1 ms each.
+//  - The first paint of the ability radar at 520 × 520, and one paint of the histogram
+//    chart at 460 px with a highlighted bin. Goal: <= 1 ms each.
 
 #include "app/app_scope.h"
 #include "core/json/reader.h"
@@ -80,6 +80,9 @@ void BM_ProfileReplyToPaintedPage(benchmark::State& st) {
 }
 BENCHMARK(BM_ProfileReplyToPaintedPage)->Unit(benchmark::kMillisecond);
 
+// The radar widget's first paint at 520 × 520, as the page pays for it: its drawing made
+// (the painter into a fresh cache at the widget's size) and put on the screen. The widget
+// is made and polished outside the timing; glyphs are cached after the first round.
 void BM_RadarPaint(benchmark::State& st) {
     const std::string text = reply();
     if (text.empty()) {
@@ -91,16 +94,20 @@ void BM_RadarPaint(benchmark::State& st) {
         st.SkipWithError("no ability block");
         return;
     }
-    vt::AbilityRadar radar(std::make_shared<const std::vector<vt::AbilityItem>>(p.ability->items));
-    const vt::AbilityRadarPainter painter = radar.painter();
+    const auto items = std::make_shared<const std::vector<vt::AbilityItem>>(p.ability->items);
     QImage img(QSize(520, 520), QImage::Format_ARGB32_Premultiplied);
-    // Painted over what it painted before, as a widget is; clearing the image is not the radar's.
     img.fill(Qt::white);
     for (auto _ : st) {
-        QPainter paint(&img);
-        painter.paint(paint, QSizeF(520, 520));
-        paint.end();
+        st.PauseTiming();
+        auto radar = std::make_unique<vt::AbilityRadar>(items);
+        radar->resize(520, 520);
+        radar->ensurePolished();
+        st.ResumeTiming();
+        radar->render(&img);
         benchmark::DoNotOptimize(img.bits());
+        st.PauseTiming();
+        radar.reset();
+        st.ResumeTiming();
     }
     st.counters["axes"] = static_cast<double>(p.ability->items.size());
 }

@@ -2,7 +2,7 @@
 
 #include "catalogue.h"
 #include "chaos.h"
-#include "game.h"
+#include "game_store.h"
 #include "market.h"
 #include "update.h"
 

@@ -2,7 +2,7 @@
 
 #include "app.h"
 
-#include "game.h"
+#include "game_store.h"
 
 #include <ctime>
 

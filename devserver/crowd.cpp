@@ -5,7 +5,7 @@
 #include "app.h"
 
 #include "catalogue.h"
-#include "game.h"
+#include "game_store.h"
 #include "rng.h"
 
 #include <algorithm>
@@ -50,7 +50,7 @@ void GameStore::playCrowd(const std::vector<std::string>& names, int games, bool
         }
         if (daily) {
             CreateRequest req;
-            req.mode = dailyMode().id;
+            req.mode = dailyMode(catalogue_).id;
             req.daily = true;
             playOne(req);
         }

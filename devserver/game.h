@@ -1,7 +1,8 @@
 #pragma once
-// Games and the per-player records around them: drawing a stretch, stepping, orders,
-// brackets, liquidation, scoring against holding, review, history and the player's
-// tier, wallet, achievements, strategies, note focus and standing goal.
+// A game as the server keeps it: its bars, account, fills and round trips, and the book
+// of every game by id. What is done with games lives beside it: stretch.h draws them,
+// trading.h plays them, scoring.h scores them, review.h looks back at them, player.h
+// keeps the records around them and game_store.h answers the endpoints.
 
 #include "catalogue.h"
 #include "market.h"
@@ -19,6 +20,8 @@ namespace vtdev {
 using json = nlohmann::ordered_json;
 
 std::string isoTime(long long epochSeconds);
+// Today's date in the server's local time, as yyyy-mm-dd.
+std::string todayKey();
 
 // One bar of a game's series (daily or minute).
 struct Bar {
@@ -133,138 +136,26 @@ struct Game {
     int seriesSize() const { return int(series->size()); }
 };
 
-struct Player {
-    int gamesCreated = 0;
-    int wallet = 0;
-    std::vector<json> walletLog;
-    std::vector<std::string> achievements;
-    struct Earned {
-        std::string session;
-        long long at = 0;
-    };
-    std::map<std::string, Earned> earned;  // node key -> the game it was earned in
-    std::optional<std::string> standingGoal;
-    std::optional<std::string> focusSession;
-    std::vector<json> strategies;  // the player's own, as stored
-    int tierLevel = 0;
-};
-
-class GameStore {
+// Every game on this server, by id and in the order they were made.
+class GameBook {
 public:
-    GameStore(Market& market, const Catalogue& catalogue, unsigned seed);
     void clear();
-    void setShape(GameShape shape) { shape_ = shape; }
-
-    // Game endpoints; every id lookup checks the owner (another owner gets 404). Those that
-    // answer with the whole game return it, for writeView.
-    const Game& create(const std::string& owner, const CreateRequest& req, bool signedIn);
-    const Game& view(const std::string& owner, const std::string& id);
-    const Game& step(const std::string& owner, const std::string& id, long long steps);
-    const Game& order(const std::string& owner, const std::string& id, const std::string& side, std::optional<double> pct,
-                      std::optional<long long> qty, std::optional<std::string> reason);
-    const Game& bracket(const std::string& owner, const std::string& id, std::optional<double> takeProfit,
-                        std::optional<double> stopLoss);
-    const Game& finish(const std::string& owner, const std::string& id, bool signedIn);
-    const Game& replay(const std::string& owner, const std::string& id);
-    // Appends the game as JSON text; its bars are written by a fast path.
-    void writeView(const Game& g, std::string& out);
-    json review(const std::string& owner, const std::string& id);
-    json dataRecipe(const std::string& owner, const std::string& id);
-    json intraday(const std::string& owner, const std::string& id, long long row);
-    json saveNote(const std::string& owner, const std::string& id, std::optional<std::string> note);
-    json pin(const std::string& owner, const std::string& id);
-    void setArchived(const std::string& owner, const std::string& id, bool archived);
-    void remove(const std::string& owner, const std::string& id);
-    json activePointer(const std::string& owner);
-    int adopt(const std::string& fromOwner, const std::string& toOwner);
-
-    // Player data.
-    json history(const std::string& owner, int limit, int offset, const std::optional<std::string>& mode,
-                 const std::string& filter, bool includeArchived);
-    json modes(const std::string& owner);
-    json poolFacts();
-    json patterns();
-    json daily(const std::string& owner);
-    json suggestion(const std::string& owner);
-    json week(const std::string& owner);
-    json settings(const std::string& owner);
-    void setStandingGoal(const std::string& owner, const std::optional<std::string>& goal);
-    json focus(const std::string& owner);
-    void clearFocus(const std::string& owner);
-    json tier(const std::string& owner);
-    json wallet(const std::string& owner, int limit);
-    json achievements(const std::string& owner);
-    json leaderboard(const std::string& owner);
-    // Other players: each plays `games` games (and today's daily question when `daily`)
-    // with a simple seeded style, so the board and the daily question have company.
-    void playCrowd(const std::vector<std::string>& names, int games, bool daily);
-    json notes(const std::string& owner, int limit);
-    // Computed from the owner's finished games, all of them or one family's (profile.cpp).
-    json profile(const std::string& owner, const std::optional<std::string>& family);
-    // Computed from the owner's scored games (report.cpp).
-    json report(const std::string& owner);
-    json strategies(const std::string& owner, bool signedIn);
-    // A player keeps at most this many strategies of their own.
-    static constexpr std::size_t kMaxStrategies = 100;
-    json createStrategy(const std::string& owner, const json& body);
-    json updateStrategy(const std::string& owner, const std::string& id, const json& body);
-    json archiveStrategy(const std::string& owner, const std::string& id);
-    const json* strategyFor(const std::string& owner, const std::string& id) const;
+    Game& add(Game g);
+    void remove(const std::string& id);
+    bool contains(const std::string& id) const { return byId_.count(id) > 0; }
+    const Game* find(const std::string& id) const;
+    // The owner's game; another owner's is as good as missing (404).
+    Game& own(const std::string& owner, const std::string& id);
+    // The owner's games, newest first.
+    std::vector<const Game*> of(const std::string& owner) const;
+    // Every game in id order, and the ids in the order the games were made.
+    std::map<std::string, Game>& byId() { return byId_; }
+    const std::map<std::string, Game>& byId() const { return byId_; }
+    const std::vector<std::string>& creationOrder() const { return order_; }
 
 private:
-    Game& own(const std::string& owner, const std::string& id);
-    Game& activeGame(const std::string& owner, const std::string& id);
-    Player& player(const std::string& owner) { return players_[owner]; }
-
-    std::string newId(const std::string& owner);
-    void drawStretch(Game& g, const CreateRequest& req, std::uint64_t drawSeed);
-    void buildSeries(Game& g, int firstDay, int days);
-    void seedPosition(Game& g, const std::string& pnlSide);
-    void initAccount(Game& g, double initialCash);
-
-    // Trading.
-    double lastClose(const Game& g) const { return g.bar(g.cursor - 1).c; }
-    double equityAt(const Game& g, double price) const;
-    double exposureAt(const Game& g, double price) const;
-    bool usesMargin(const Game& g) const;
-    int sellable(const Game& g) const;
-    int maxOpenQty(const Game& g, bool shortSide) const;
-    double feeFor(const Game& g, bool buySide, double notional) const;
-    std::optional<double> liquidationPrice(const Game& g) const;
-    void execute(Game& g, const std::string& side, int q, double price, const std::string& kind, bool forced,
-                 const std::string& reason);
-    void revealNext(Game& g);
-    void recordClose(Game& g, int gameBar);
-
-    // Scoring and replies.
-    void score(Game& g, bool signedIn);
-    json holdCurve(const Game& g) const;
-    double holdReturnPct(const Game& g) const;
-    std::vector<double> ruleCurve(const Game& g, json* actions, std::string* exitKind) const;
-    json goalProgress(const Game& g, bool final) const;
-    json barJson(const Game& g, int gameIndex, bool revealed) const;
-    json viewJson(const Game& g);
-    void appendBars(const Game& g, int from, int to, bool revealed, std::string& out) const;
-    void writeBars(const Game& g, Game::BarsText& kept, int from, int to, bool revealed, std::string& out) const;
-    json recordJson(const Game& g) const;
-    json prevOf(const Game& g) const;
-    std::string todayKey() const;
-
-    Market& market_;
-    const Catalogue& catalogue_;
-    unsigned seed_;
-    GameShape shape_;
-    std::map<std::string, Game> games_;
-    std::vector<std::string> order_;  // creation order, oldest first
-    std::map<std::string, Player> players_;
-    std::map<std::string, std::vector<std::pair<int, int>>> events_;  // pattern id -> (instrument, day)
-    const std::vector<std::pair<int, int>>& eventsOf(const PatternConfig& p);
-    std::shared_ptr<const std::vector<Bar>> dailySeries(int instrument, bool withBenchmark);
-    std::map<std::pair<int, bool>, std::shared_ptr<const std::vector<Bar>>> daily_;
-    std::vector<const Game*> gamesOf(const std::string& owner) const;  // newest first
-    const ModeConfig& dailyMode() const;
-    std::map<std::string, int> metricsOf(const std::string& owner) const;
-    long long clockOffset_ = 0;
+    std::map<std::string, Game> byId_;
+    std::vector<std::string> order_;  // oldest first
 };
 
 }  // namespace vtdev

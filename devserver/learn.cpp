@@ -11,7 +11,7 @@
 
 #include "auth.h"
 #include "catalogue.h"
-#include "game.h"
+#include "game_store.h"
 
 #include <algorithm>
 #include <map>
@@ -244,13 +244,13 @@ private:
         const json& s = *l.source;
         if (!s.contains("practice")) return false;
         const json& action = s["practice"].at("action");
-        const json history = games_.history(owner, 1000, 0, std::nullopt, "all", true);
+        const json history = games_.players().history(owner, 1000, 0, std::nullopt, "all", true);
         const auto finished = [&](const json& g) { return g.value("status", "") == "finished"; };
         if (action.contains("route")) {
             const std::string route = action.value("route", "");
             if (route == "profile") return std::any_of(history["items"].begin(), history["items"].end(), finished);
             if (route == "strategy") {
-                const json book = games_.strategies(owner, true);
+                const json book = games_.strategies().list(owner, true);
                 return std::any_of(book["items"].begin(), book["items"].end(),
                                    [](const json& st) { return st.value("source", "") == "user"; });
             }

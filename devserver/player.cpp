@@ -1,15 +1,14 @@
-// Everything around the games of one player: history, active game, notes and focus,
-// daily question, weekly theme, suggestion, standing goal, tier, wallet, achievements,
-// leaderboard and strategies.
+// Everything around the games of one player: history, notes and focus, daily question,
+// weekly theme, suggestion, standing goal, tier, wallet, achievements and leaderboard.
 
-#include "game.h"
+#include "player.h"
 
 #include "auth.h"
-#include "backtest.h"
 #include "http.h"
-#include "patterns.h"
 #include "rng.h"
-#include "strategy.h"
+#include "scoring.h"
+#include "stretch.h"
+#include "view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,19 +20,6 @@ namespace vtdev {
 namespace {
 
 json pct(double v) { return json(roundTo(v, 4)); }
-
-std::size_t codePoints(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
 
 // ISO week of a local date, as (year, week).
 std::pair<int, int> isoWeek(std::time_t t) {
@@ -63,34 +49,100 @@ std::string nicknameOf(const std::string& owner) {
 
 }  // namespace
 
-std::string GameStore::todayKey() const { return Market::dateText(Market::todayDate()); }
-
-// ---- single games --------------------------------------------------------
-
-json GameStore::saveNote(const std::string& owner, const std::string& id, std::optional<std::string> note) {
-    Game& g = own(owner, id);
-    if (note) {
-        *note = trim(*note);
-        if (codePoints(*note) > 60) throw ruleRefusal("笔记最多 60 个字", "note_too_long");
-        if (note->empty()) note.reset();
-    }
-    g.note = note;
-    return json{{"note", note ? json(*note) : json()}};
+const ModeConfig& dailyMode(const Catalogue& catalogue) {
+    const std::string id = catalogue.file("daily").value("mode", "blind_a");
+    const ModeConfig* m = catalogue.mode(id);
+    return m ? *m : catalogue.modes().front();
 }
 
-json GameStore::pin(const std::string& owner, const std::string& id) {
-    Game& g = own(owner, id);
+json PlayerRecords::goalProgress(const Game& g, bool final) const { return scorer_.goalProgress(g, final); }
+
+// ---- after a game --------------------------------------------------------
+
+void PlayerRecords::settle(Game& g, bool signedIn) {
+    Player& me = player(g.owner);
+    settleTier(g, me);
+    if (signedIn) {
+        const bool beat = (*g.score)["beat_benchmark"].get<bool>();
+        const int delta = 3 + (beat ? 2 : 0);
+        const int before = me.wallet;
+        me.wallet += delta;
+        me.walletLog.push_back(json{{"delta", delta}, {"biz_type", "settle"}, {"biz_id", g.id}, {"at", isoTime(g.finishedAt)},
+                                    {"before", before}, {"after", me.wallet},
+                                    {"label", beat ? "打完一局 · 跑赢一直拿着" : "打完一局"}});
+        g.walletChange = json{{"delta", delta}, {"balance", me.wallet}};
+    }
+    settleAchievements(g, me);
+}
+
+// Tier: net wins against holding over the last 20 counted games.
+void PlayerRecords::settleTier(Game& g, Player& me) {
+    const json& ladder = catalogue_.file("tiers");
+    auto levelFor = [&](int net) {
+        int level = 0;
+        for (const auto& t : ladder)
+            if (net >= t.value("_min_net", 0)) level = t.value("level", 0);
+        return level;
+    };
+    int net = 0, n = 0;
+    for (const Game* other : gamesOf(g.owner)) {
+        if (other->status != "finished" || !other->counted || !other->score) continue;
+        if (n++ >= 20) break;
+        net += (*other->score)["beat_benchmark"].get<bool>() ? 1 : -1;
+    }
+    const int level = levelFor(net);
+    if (level != me.tierLevel) {
+        auto view = [&](int lv) {
+            for (const auto& t : ladder)
+                if (t.value("level", -1) == lv) return Catalogue::publicView(t);
+            return json::object();
+        };
+        g.tierChange = json{{"from", view(me.tierLevel)}, {"to", view(level)}, {"direction", level > me.tierLevel ? "up" : "down"}};
+        me.tierLevel = level;
+    }
+}
+
+void PlayerRecords::settleAchievements(Game& g, Player& me) {
+    const auto metrics = metricsOf(g.owner);
+    for (const auto& series : catalogue_.file("achievements")) {
+        for (const auto& node : series["nodes"]) {
+            const std::string key = node.value("node", "");
+            const auto it = metrics.find(node.value("_metric", ""));
+            if (it == metrics.end() || it->second < node.value("need", 1)) continue;
+            if (std::find(me.achievements.begin(), me.achievements.end(), key) != me.achievements.end()) continue;
+            me.achievements.push_back(key);
+            me.earned[key] = Player::Earned{g.id, g.finishedAt};
+            g.newAchievements.push_back(json{{"icon", series.value("icon", "")}, {"title", node.value("title", "")}});
+        }
+    }
+}
+
+std::map<std::string, int> PlayerRecords::metricsOf(const std::string& owner) const {
+    std::map<std::string, int> m{{"finished", 0}, {"beats", 0}, {"disciplined", 0}, {"daily", 0}};
+    for (const Game* g : gamesOf(owner)) {
+        if (g->status != "finished" || !g->counted || !g->score) continue;
+        ++m["finished"];
+        if ((*g->score)["beat_benchmark"].get<bool>()) ++m["beats"];
+        if (g->openCount > 0 && g->stopOnEveryOpen) ++m["disciplined"];
+        if (g->daily) ++m["daily"];
+    }
+    return m;
+}
+
+// ---- focus ---------------------------------------------------------------
+
+json PlayerRecords::pin(const std::string& owner, const Game& g) {
     if (!g.note || g.note->empty()) throw ruleRefusal("这一局还没写笔记，写了才能钉住", "no_note");
     player(owner).focusSession = g.id;
     return focus(owner);
 }
 
-json GameStore::focus(const std::string& owner) {
+json PlayerRecords::focus(const std::string& owner) {
     Player& me = player(owner);
     if (!me.focusSession) return json::object();
-    auto it = games_.find(*me.focusSession);
-    if (it == games_.end() || it->second.owner != owner || !it->second.note) return json::object();
-    const Game& g = it->second;
+    const Game* pinned = games_.find(*me.focusSession);
+    if (!pinned || pinned->owner != owner || !pinned->note) return json::object();
+    const Game& g = *pinned;
     int since = 0;
     for (const Game* other : gamesOf(owner))
         if (other->status == "finished" && other->finishedAt > std::max(g.finishedAt, g.createdAt)) ++since;
@@ -100,40 +152,16 @@ json GameStore::focus(const std::string& owner) {
                 {"ts_code", finished ? json(in.code) : json()}, {"since_games", since}};
 }
 
-void GameStore::clearFocus(const std::string& owner) { player(owner).focusSession.reset(); }
+void PlayerRecords::clearFocus(const std::string& owner) { player(owner).focusSession.reset(); }
 
-void GameStore::setArchived(const std::string& owner, const std::string& id, bool archived) { own(owner, id).archived = archived; }
-
-void GameStore::remove(const std::string& owner, const std::string& id) {
-    own(owner, id);
-    games_.erase(id);
-    order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+void PlayerRecords::forgetGame(const std::string& owner, const std::string& id) {
     Player& me = player(owner);
     if (me.focusSession == id) me.focusSession.reset();
 }
 
-json GameStore::activePointer(const std::string& owner) {
-    for (const Game* g : gamesOf(owner)) {
-        if (g->status != "active" || g->archived) continue;
-        return json{{"session", {{"session_id", g->id}, {"mode", g->mode->id}, {"mode_label", g->mode->label},
-                                 {"cursor", g->cursor}, {"total_bars", g->total}, {"played_bars", g->cursor - g->context}}}};
-    }
-    return json{{"session", nullptr}};
-}
-
-int GameStore::adopt(const std::string& fromOwner, const std::string& toOwner) {
-    int moved = 0;
-    for (auto& [id, g] : games_)
-        if (g.owner == fromOwner) {
-            g.owner = toOwner;
-            ++moved;
-        }
-    return moved;
-}
-
 // ---- lists ---------------------------------------------------------------
 
-json GameStore::history(const std::string& owner, int limit, int offset, const std::optional<std::string>& mode,
+json PlayerRecords::history(const std::string& owner, int limit, int offset, const std::optional<std::string>& mode,
                         const std::string& filter, bool includeArchived) {
     std::vector<const Game*> rows;
     json modes = json::array();
@@ -150,11 +178,11 @@ json GameStore::history(const std::string& owner, int limit, int offset, const s
         rows.push_back(g);
     }
     json items = json::array();
-    for (int i = offset; i < int(rows.size()) && i < offset + limit; ++i) items.push_back(recordJson(*rows[std::size_t(i)]));
+    for (int i = offset; i < int(rows.size()) && i < offset + limit; ++i) items.push_back(recordJson(*rows[std::size_t(i)], market_, catalogue_));
     return json{{"items", items}, {"total", int(rows.size())}, {"offset", offset}, {"modes", modes}};
 }
 
-json GameStore::notes(const std::string& owner, int limit) {
+json PlayerRecords::notes(const std::string& owner, int limit) {
     json items = json::array();
     for (const Game* g : gamesOf(owner)) {
         if (!g->note || int(items.size()) >= limit) continue;
@@ -170,58 +198,10 @@ json GameStore::notes(const std::string& owner, int limit) {
     return json{{"items", items}};
 }
 
-// ---- catalogue with live numbers -----------------------------------------
-
-json GameStore::modes(const std::string&) {
-    json list = json::array();
-    const json facts = poolFacts()["pools"];
-    for (const ModeConfig& m : catalogue_.modes()) {
-        json item = m.reply;
-        const int size = facts.contains(m.id) ? facts[m.id]["candidates"].get<int>() : 0;
-        item["pool_size"] = size;
-        item["backtest_pool_size"] = item.value("can_backtest", false) ? json(backtestCandidates(market_)) : json();
-        list.push_back(std::move(item));
-    }
-    return json{{"modes", list}};
-}
-
-json GameStore::poolFacts() {
-    json pools = json::object();
-    const auto& days = market_.days();
-    const std::string first = Market::dateText(days.front()), last = Market::dateText(days.back());
-    for (const ModeConfig& m : catalogue_.modes()) {
-        const auto pool = market_.pool(poolFromName(m.pool));
-        int candidates = int(pool.size());
-        // The app writes "{n} 个{unit}", so a unit is a noun that reads after "个".
-        std::string unit = "标的";
-        if (m.eventSampled) {
-            if (const PatternConfig* p = catalogue_.pattern(m.eventPattern)) candidates = int(eventsOf(*p).size());
-            unit = "涨停样本";
-        } else if (m.pool == "cn_index") {
-            unit = "指数";
-        } else if (m.pool == "futures") {
-            unit = "品种";
-        }
-        pools[m.id] = json{{"candidates", candidates}, {"unit", unit}, {"first_date", first}, {"last_date", last},
-                           {"updated_at", last + "T15:30:00Z"}, {"total", candidates}};
-    }
-    return json{{"pools", pools}};
-}
-
-json GameStore::patterns() {
-    json items = json::array();
-    for (const PatternConfig& p : catalogue_.patterns()) {
-        json item = p.reply;
-        item["pool_size"] = int(eventsOf(p).size());
-        items.push_back(std::move(item));
-    }
-    return json{{"items", items}};
-}
-
 // ---- daily question, week, suggestion, standing goal ----------------------
 
-json GameStore::daily(const std::string& owner) {
-    const ModeConfig& m = dailyMode();
+json PlayerRecords::daily(const std::string& owner) {
+    const ModeConfig& m = dailyMode(catalogue_);
     const std::string today = todayKey();
     struct Entry {
         std::string owner;
@@ -230,8 +210,8 @@ json GameStore::daily(const std::string& owner) {
     std::vector<Entry> board;
     std::set<std::string> joined;
     const Game* mine = nullptr;
-    for (const auto& id : order_) {
-        const Game& g = games_.at(id);
+    for (const auto& id : games_.creationOrder()) {
+        const Game& g = *games_.find(id);
         if (!g.daily || g.dailyDay != today) continue;
         if (g.owner == owner) mine = &g;
         if (g.status != "finished" || !g.score) continue;
@@ -274,7 +254,7 @@ json GameStore::daily(const std::string& owner) {
                 {"streak", {{"days", streak}, {"played_today", playedToday}}}};
 }
 
-json GameStore::week(const std::string& owner) {
+json PlayerRecords::week(const std::string& owner) {
     std::vector<const PatternConfig*> themes;
     for (const PatternConfig& p : catalogue_.patterns())
         if (p.ready && p.trainable && p.side == "entry" && p.detector != "limit_up") themes.push_back(&p);
@@ -290,7 +270,7 @@ json GameStore::week(const std::string& owner) {
     };
     auto themeJson = [&](const PatternConfig* p) {
         return json{{"id", p->id}, {"name", p->name}, {"hint", p->reply.value("hint", "")},
-                    {"pool_size", int(eventsOf(*p).size())}, {"unit", p->reply.value("unit", "")}};
+                    {"pool_size", int(events_.of(*p).size())}, {"unit", p->reply.value("unit", "")}};
     };
     const PatternConfig* current = themeOf(year, weekNo);
     const PatternConfig* previous = themeOf(lastYear, lastWeekNo);
@@ -301,7 +281,7 @@ json GameStore::week(const std::string& owner) {
     return json{{"week", weekText}, {"theme", themeJson(current)}, {"mine", {{"played", playedIn(current, year, weekNo)}}}, {"last", last}};
 }
 
-json GameStore::suggestion(const std::string& owner) {
+json PlayerRecords::suggestion(const std::string& owner) {
     const std::string today = todayKey();
     int swapped = 0;
     for (const Game* g : gamesOf(owner))
@@ -329,7 +309,7 @@ json GameStore::suggestion(const std::string& owner) {
                 {"today_swapped", swapped}};
 }
 
-json GameStore::settings(const std::string& owner) {
+json PlayerRecords::settings(const std::string& owner) {
     Player& me = player(owner);
     if (!me.standingGoal) return json{{"standing_goal", nullptr}, {"standing_goal_title", nullptr}, {"standing_goal_record", nullptr}};
     const json* goal = catalogue_.goal(*me.standingGoal);
@@ -350,14 +330,14 @@ json GameStore::settings(const std::string& owner) {
                 {"standing_goal_record", {{"done", done}, {"judged", judged}, {"streak", streak}}}};
 }
 
-void GameStore::setStandingGoal(const std::string& owner, const std::optional<std::string>& goal) {
+void PlayerRecords::setStandingGoal(const std::string& owner, const std::optional<std::string>& goal) {
     if (goal && !catalogue_.goal(*goal)) throw ruleRefusal("没有这个任务", "unknown_goal");
     player(owner).standingGoal = goal;
 }
 
 // ---- tier, wallet, achievements, leaderboard ------------------------------
 
-json GameStore::tier(const std::string& owner) {
+json PlayerRecords::tier(const std::string& owner) {
     const json& ladder = catalogue_.file("tiers");
     int net = 0, n = 0, games = 0;
     for (const Game* g : gamesOf(owner)) {
@@ -380,7 +360,7 @@ json GameStore::tier(const std::string& owner) {
                 {"next", next}, {"tiers", tiers}};
 }
 
-json GameStore::wallet(const std::string& owner, int limit) {
+json PlayerRecords::wallet(const std::string& owner, int limit) {
     Player& me = player(owner);
     json log = json::array();
     for (auto it = me.walletLog.rbegin(); it != me.walletLog.rend() && int(log.size()) < limit; ++it) log.push_back(*it);
@@ -388,7 +368,7 @@ json GameStore::wallet(const std::string& owner, int limit) {
                 {"rules", json::array({"打完一局计分局 +3 爆竹", "跑赢一直拿着再 +2 爆竹"})}};
 }
 
-json GameStore::achievements(const std::string& owner) {
+json PlayerRecords::achievements(const std::string& owner) {
     Player& me = player(owner);
     const auto metrics = metricsOf(owner);
     json series = json::array();
@@ -415,7 +395,7 @@ json GameStore::achievements(const std::string& owner) {
     return json{{"series", series}, {"earned", earnedCount}, {"total", total}};
 }
 
-json GameStore::leaderboard(const std::string& owner) {
+json PlayerRecords::leaderboard(const std::string& owner) {
     constexpr int kMinGames = 5;
     struct Row {
         std::string owner;
@@ -424,7 +404,7 @@ json GameStore::leaderboard(const std::string& owner) {
     };
     std::map<std::string, Row> byOwner;
     const long long since = nowEpochSeconds() - 30LL * 24 * 3600;
-    for (const auto& [id, g] : games_) {
+    for (const auto& [id, g] : games_.byId()) {
         if (g.owner.rfind("u:", 0) != 0 || g.status != "finished" || !g.counted || !g.score || g.finishedAt < since) continue;
         Row& r = byOwner[g.owner];
         r.owner = g.owner;
@@ -464,94 +444,6 @@ json GameStore::leaderboard(const std::string& owner) {
                 // Only accounts are ranked; a guest has no standing of its own.
                 {"me", owner.rfind("u:", 0) == 0 ? json{{"rank", myRank}, {"games", mine.games}, {"net_wins", mine.net}, {"min_games", kMinGames}}
                                                  : json()}};
-}
-
-// ---- strategies ----------------------------------------------------------
-
-namespace {
-constexpr int kStrategyMinN = 5;  // games before a record counts
-}  // namespace
-
-const json* GameStore::strategyFor(const std::string& owner, const std::string& id) const {
-    if (const json* builtin = catalogue_.builtinStrategy(id)) return builtin;
-    auto it = players_.find(owner);
-    if (it == players_.end()) return nullptr;
-    for (const auto& s : it->second.strategies)
-        if (s["id"] == id && !s.value("_archived", false)) return &s;
-    return nullptr;
-}
-
-json GameStore::strategies(const std::string& owner, bool signedIn) {
-    json items = json::array();
-    auto withStats = [&](const json& s) {
-        json out = Catalogue::publicView(s);
-        if (!out.contains("entry_text")) out.update(strategyRuleTexts(catalogue_, s["spec"]));
-        std::vector<const Game*> played;
-        for (const Game* g : gamesOf(owner))
-            if (g->strategyId == s["id"] && g->status == "finished") played.insert(played.begin(), g);
-        out["stats"] = strategyStats(played, kStrategyMinN);
-        if (s.value("source", "") == "builtin") out["backtest"] = strategyBacktest(market_, catalogue_, s);
-        return out;
-    };
-    for (const auto& s : catalogue_.file("strategies")) items.push_back(withStats(s));
-    if (signedIn)
-        for (const auto& s : player(owner).strategies)
-            if (!s.value("_archived", false)) items.push_back(withStats(s));
-    return json{{"items", items}, {"strategy_min_n", kStrategyMinN}};
-}
-
-namespace {
-
-json validStrategyBody(const json& body) {
-    const auto name = optString(body, "name");
-    if (!name || trim(*name).empty()) throw invalidField("name", "战法要有名字");
-    if (codePoints(trim(*name)) > 24) throw invalidField("name", "名字最多 24 个字");
-    const auto memo = optString(body, "memo").value_or("");
-    if (codePoints(memo) > 200) throw invalidField("memo", "备注最多 200 个字");
-    if (!body.contains("spec") || !body["spec"].is_object()) throw invalidField("spec", "spec 应是对象");
-    return json{{"name", trim(*name)}, {"memo", memo}, {"spec", body["spec"]}};
-}
-
-}  // namespace
-
-json GameStore::createStrategy(const std::string& owner, const json& body) {
-    json fields = validStrategyBody(body);
-    Player& me = player(owner);
-    // Archived ones are kept too (old games still name them), so all of them count.
-    if (me.strategies.size() >= kMaxStrategies)
-        throw ruleRefusal("最多存 " + std::to_string(kMaxStrategies) + " 个战法", "too_many_strategies");
-    char id[24];
-    std::snprintf(id, sizeof(id), "st_%012llx",
-                  static_cast<unsigned long long>(hashCombine(hashText(owner), me.strategies.size() + 1) & 0xffffffffffffULL));
-    json s = {{"id", id}, {"name", fields["name"]}, {"memo", fields["memo"]}, {"source", "user"}, {"spec", fields["spec"]}};
-    me.strategies.push_back(s);
-    json out = s;
-    out.update(strategyRuleTexts(catalogue_, s["spec"]));
-    out["stats"] = strategyStats({}, kStrategyMinN);
-    return json{{"item", out}};
-}
-
-json GameStore::updateStrategy(const std::string& owner, const std::string& id, const json& body) {
-    json fields = validStrategyBody(body);
-    for (auto& s : player(owner).strategies) {
-        if (s["id"] != id || s.value("_archived", false)) continue;
-        s["name"] = fields["name"];
-        s["memo"] = fields["memo"];
-        s["spec"] = fields["spec"];
-        json out = Catalogue::publicView(s);
-        out.update(strategyRuleTexts(catalogue_, s["spec"]));
-        return json{{"item", out}};
-    }
-    throw notFound("没有这个战法");
-}
-
-json GameStore::archiveStrategy(const std::string& owner, const std::string& id) {
-    for (auto& s : player(owner).strategies) {
-        if (s["id"] != id || s.value("_archived", false)) continue;
-        s["_archived"] = true;
-        return json{{"id", id}, {"archived", true}};
-    }
-    throw notFound("没有这个战法");
 }
 
 }  // namespace vtdev

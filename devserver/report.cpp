@@ -3,7 +3,7 @@
 // self-picked games, skill per pattern and the fixed notes. Settings come from
 // data/report.json.
 
-#include "game.h"
+#include "player.h"
 
 #include "rng.h"
 
@@ -88,24 +88,16 @@ json buckets(const std::vector<Scored>& games, std::string (*keyOf)(long long), 
     return out;
 }
 
-}  // namespace
+// The name a report row gives a game's pattern.
+std::string patternName(const Catalogue& catalogue, const std::optional<std::string>& id, const std::string& noPattern) {
+    if (!id) return noPattern;
+    for (const PatternConfig& p : catalogue.patterns())
+        if (p.id == *id) return p.name;
+    return *id;
+}
 
-json GameStore::report(const std::string& owner) {
-    const json& settings = catalogue_.file("report");
-    const int minN = settings.value("_min_n", 5);
-    const int minBucket = settings.value("_min_bucket_games", 3);
-    const std::string noPattern = settings.value("_no_pattern", "不限形态");
-
-    auto patternName = [&](const std::optional<std::string>& id) {
-        if (!id) return noPattern;
-        for (const PatternConfig& p : catalogue_.patterns())
-            if (p.id == *id) return p.name;
-        return *id;
-    };
-
-    std::vector<const Game*> all = gamesOf(owner);
-    std::reverse(all.begin(), all.end());  // oldest first
-    int finished = 0;
+// The counted scored games of `all` (oldest first); `finished` counts every finished one.
+std::vector<Scored> scoredGames(const std::vector<const Game*>& all, int& finished) {
     std::vector<Scored> games;
     for (const Game* g : all) {
         if (g->status != "finished") continue;
@@ -124,25 +116,23 @@ json GameStore::report(const std::string& owner) {
         x.opens = s["open_count"].get<int>();
         games.push_back(x);
     }
-    const int n = int(games.size());
+    return games;
+}
 
-    json out{{"games", n}, {"all_games", finished}, {"min_n", minN}, {"min_bucket_games", minBucket},
-             {"window", settings.value("_window", 28)}};
-    out["trend"] = json{{"weekly", buckets(games, weekKey, minBucket)}, {"monthly", buckets(games, monthKey, minBucket)}};
-
-    // Mode by pattern: modes in the catalogue's order, cells in the order they first occur.
+// Mode by pattern: modes in the catalogue's order, cells in the order they first occur.
+json matrixJson(const std::vector<Scored>& games, const Catalogue& catalogue, const std::string& noPattern, int minN) {
     std::vector<std::pair<std::string, std::string>> cellOrder;
     std::map<std::pair<std::string, std::string>, std::vector<const Scored*>> cells;
     std::vector<std::string> patterns;
     for (const Scored& s : games) {
-        const std::pair<std::string, std::string> key{s.g->mode->label, patternName(s.g->pattern)};
+        const std::pair<std::string, std::string> key{s.g->mode->label, patternName(catalogue, s.g->pattern, noPattern)};
         auto& group = cells[key];
         if (group.empty()) cellOrder.push_back(key);
         group.push_back(&s);
         if (std::find(patterns.begin(), patterns.end(), key.second) == patterns.end()) patterns.push_back(key.second);
     }
     json modes = json::array();
-    for (const ModeConfig& m : catalogue_.modes())
+    for (const ModeConfig& m : catalogue.modes())
         if (std::any_of(cellOrder.begin(), cellOrder.end(), [&](const auto& k) { return k.first == m.label; }))
             modes.push_back(m.label);
     json cellList = json::array();
@@ -152,9 +142,11 @@ json GameStore::report(const std::string& owner) {
         if (int(group.size()) >= minN) putRates(c, group);
         cellList.push_back(std::move(c));
     }
-    out["matrix"] = json{{"modes", modes}, {"patterns", patterns}, {"cells", cellList}};
+    return json{{"modes", modes}, {"patterns", patterns}, {"cells", cellList}};
+}
 
-    // Costs.
+json costsJson(const std::vector<Scored>& games, const json& settings) {
+    const int n = int(games.size());
     json costs = json::object();
     if (n > 0) {
         std::vector<const Scored*> every;
@@ -170,23 +162,27 @@ json GameStore::report(const std::string& owner) {
         costs["avg_opens"] = roundTo(opens / n, 2);
     }
     costs["slippage_rule"] = json{{"pct", settings.value("_slippage_pct", 0.0)}, {"note", settings.value("_slippage_note", "")}};
-    out["costs"] = costs;
+    return costs;
+}
 
-    // The day's shared question against self-picked games: net games ahead of holding.
+// The day's shared question against self-picked games: net games ahead of holding.
+json questionSplit(const std::vector<Scored>& games) {
     json same{{"games", 0}, {"net", 0}}, self{{"games", 0}, {"net", 0}};
     for (const Scored& s : games) {
         json& side = s.g->daily ? same : self;
         side["games"] = side["games"].get<int>() + 1;
         side["net"] = side["net"].get<int>() + (s.beat ? 1 : -1);
     }
-    out["split"] = json{{"same", same}, {"self", self}};
+    return json{{"same", same}, {"self", self}};
+}
 
-    // Skill per pattern, for games played on one.
+// Skill per pattern, for games played on one.
+json skillJson(const std::vector<Scored>& games, const Catalogue& catalogue, const std::string& noPattern, int minN) {
     std::vector<std::string> skillOrder;
     std::map<std::string, std::vector<const Scored*>> byPattern;
     for (const Scored& s : games) {
         if (!s.g->pattern) continue;
-        const std::string name = patternName(s.g->pattern);
+        const std::string name = patternName(catalogue, s.g->pattern, noPattern);
         auto& group = byPattern[name];
         if (group.empty()) skillOrder.push_back(name);
         group.push_back(&s);
@@ -213,7 +209,30 @@ json GameStore::report(const std::string& owner) {
         }
         skill.push_back(std::move(row));
     }
-    out["skill"] = skill;
+    return skill;
+}
+
+}  // namespace
+
+json PlayerRecords::report(const std::string& owner) {
+    const json& settings = catalogue_.file("report");
+    const int minN = settings.value("_min_n", 5);
+    const int minBucket = settings.value("_min_bucket_games", 3);
+    const std::string noPattern = settings.value("_no_pattern", "不限形态");
+
+    std::vector<const Game*> all = gamesOf(owner);
+    std::reverse(all.begin(), all.end());  // oldest first
+    int finished = 0;
+    const std::vector<Scored> games = scoredGames(all, finished);
+    const int n = int(games.size());
+
+    json out{{"games", n}, {"all_games", finished}, {"min_n", minN}, {"min_bucket_games", minBucket},
+             {"window", settings.value("_window", 28)}};
+    out["trend"] = json{{"weekly", buckets(games, weekKey, minBucket)}, {"monthly", buckets(games, monthKey, minBucket)}};
+    out["matrix"] = matrixJson(games, catalogue_, noPattern, minN);
+    out["costs"] = costsJson(games, settings);
+    out["split"] = questionSplit(games);
+    out["skill"] = skillJson(games, catalogue_, noPattern, minN);
     out["notes"] = settings.value("_notes", json::array());
     return out;
 }

@@ -4,7 +4,7 @@
 
 #include "catalogue.h"
 #include "crypto.h"
-#include "game.h"
+#include "game_store.h"
 
 #include <regex>
 
@@ -75,6 +75,8 @@ std::optional<double> optPrice(const json& body, const char* key) { return optNu
 
 void registerTrainRoutes(App& app) {
     GameStore& games = *app.games;
+    PlayerRecords& players = games.players();
+    StrategyBook& book = games.strategies();
     const Catalogue& cat = *app.catalogue;
     Router& r = app.api;
     const std::string S = "/api/train/sessions/([^/]+)";
@@ -139,52 +141,52 @@ void registerTrainRoutes(App& app) {
             if (withShort || !reason.value("_short_only", false)) items.push_back(Catalogue::publicView(reason));
         return json{{"items", items}};
     });
-    r.add("GET", "/api/train/daily", [&games](Call& c) -> json { return games.daily(ownerOf(c)); });
-    r.add("GET", "/api/train/suggestion", [&games](Call& c) -> json { return games.suggestion(ownerOf(c)); });
-    r.add("GET", "/api/train/history", [&games](Call& c) -> json {
+    r.add("GET", "/api/train/daily", [&players](Call& c) -> json { return players.daily(ownerOf(c)); });
+    r.add("GET", "/api/train/suggestion", [&players](Call& c) -> json { return players.suggestion(ownerOf(c)); });
+    r.add("GET", "/api/train/history", [&players](Call& c) -> json {
         const int limit = queryInt(c, "limit", 12, 1, 100);
         const int offset = queryInt(c, "offset", 0, 0, 100000);
         const std::string filter = c.query("filter").value_or("all");
         if (filter != "all" && filter != "scored" && filter != "held")
             throw ApiError{422, "filter 只能是 all、scored 或 held", json::array({json{{"loc", {"query", "filter"}}, {"msg", "filter 只能是 all、scored 或 held"}, {"type", "value_error"}}})};
-        return games.history(ownerOf(c), limit, offset, c.query("mode"), filter, queryFlag(c, "include_archived"));
+        return players.history(ownerOf(c), limit, offset, c.query("mode"), filter, queryFlag(c, "include_archived"));
     });
-    r.add("GET", "/api/train/week", [&games](Call& c) -> json { return games.week(ownerOf(c)); });
-    r.add("GET", "/api/train/settings", [&games](Call& c) -> json { return games.settings(ownerOf(c)); });
-    r.add("PUT", "/api/train/settings/standing-goal", [&games](Call& c) -> json {
+    r.add("GET", "/api/train/week", [&players](Call& c) -> json { return players.week(ownerOf(c)); });
+    r.add("GET", "/api/train/settings", [&players](Call& c) -> json { return players.settings(ownerOf(c)); });
+    r.add("PUT", "/api/train/settings/standing-goal", [&players](Call& c) -> json {
         const std::string owner = ownerOf(c);
-        games.setStandingGoal(owner, optString(c.body, "goal"));
-        return games.settings(owner);
+        players.setStandingGoal(owner, optString(c.body, "goal"));
+        return players.settings(owner);
     });
-    r.add("GET", "/api/train/focus", [&games](Call& c) -> json { return games.focus(ownerOf(c)); });
-    r.add("DELETE", "/api/train/focus", [&games](Call& c) -> json {
-        games.clearFocus(ownerOf(c));
+    r.add("GET", "/api/train/focus", [&players](Call& c) -> json { return players.focus(ownerOf(c)); });
+    r.add("DELETE", "/api/train/focus", [&players](Call& c) -> json {
+        players.clearFocus(ownerOf(c));
         return json::object();
     });
-    r.add("GET", "/api/train/profile", [&games](Call& c) -> json {
+    r.add("GET", "/api/train/profile", [&players](Call& c) -> json {
         c.requireKnown();
-        return games.profile(ownerOf(c), c.query("family"));
+        return players.profile(ownerOf(c), c.query("family"));
     });
-    r.add("GET", "/api/train/report", [&games](Call& c) -> json {
+    r.add("GET", "/api/train/report", [&players](Call& c) -> json {
         c.requireKnown();
-        return games.report(ownerOf(c));
+        return players.report(ownerOf(c));
     });
-    r.add("GET", "/api/train/notes", [&games](Call& c) -> json { return games.notes(ownerOf(c), queryInt(c, "limit", 50, 1, 200)); });
-    r.add("GET", "/api/train/wallet", [&games](Call& c) -> json {
-        return games.wallet(c.requireSignedIn().owner(), queryInt(c, "limit", 30, 1, 200));
+    r.add("GET", "/api/train/notes", [&players](Call& c) -> json { return players.notes(ownerOf(c), queryInt(c, "limit", 50, 1, 200)); });
+    r.add("GET", "/api/train/wallet", [&players](Call& c) -> json {
+        return players.wallet(c.requireSignedIn().owner(), queryInt(c, "limit", 30, 1, 200));
     });
-    r.add("GET", "/api/train/achievements", [&games](Call& c) -> json { return games.achievements(ownerOf(c)); });
-    r.add("GET", "/api/train/leaderboard", [&games](Call& c) -> json { return games.leaderboard(ownerOf(c)); });
-    r.add("GET", "/api/train/tier", [&games](Call& c) -> json { return games.tier(ownerOf(c)); });
+    r.add("GET", "/api/train/achievements", [&players](Call& c) -> json { return players.achievements(ownerOf(c)); });
+    r.add("GET", "/api/train/leaderboard", [&players](Call& c) -> json { return players.leaderboard(ownerOf(c)); });
+    r.add("GET", "/api/train/tier", [&players](Call& c) -> json { return players.tier(ownerOf(c)); });
 
     // Strategies (back-tests: backtest_api.cpp).
-    r.add("GET", "/api/train/strategies", [&games](Call& c) -> json { return games.strategies(c.who.owner(), c.who.signedIn()); });
-    r.add("POST", "/api/train/strategies", [&games](Call& c) -> json { return games.createStrategy(c.requireSignedIn().owner(), c.body); });
-    r.add("PATCH", "/api/train/strategies/([^/]+)", [&games](Call& c) -> json {
-        return games.updateStrategy(c.requireSignedIn().owner(), c.param(0), c.body);
+    r.add("GET", "/api/train/strategies", [&book](Call& c) -> json { return book.list(c.who.owner(), c.who.signedIn()); });
+    r.add("POST", "/api/train/strategies", [&book](Call& c) -> json { return book.create(c.requireSignedIn().owner(), c.body); });
+    r.add("PATCH", "/api/train/strategies/([^/]+)", [&book](Call& c) -> json {
+        return book.update(c.requireSignedIn().owner(), c.param(0), c.body);
     });
-    r.add("POST", "/api/train/strategies/([^/]+)/archive", [&games](Call& c) -> json {
-        return games.archiveStrategy(c.requireSignedIn().owner(), c.param(0));
+    r.add("POST", "/api/train/strategies/([^/]+)/archive", [&book](Call& c) -> json {
+        return book.archive(c.requireSignedIn().owner(), c.param(0));
     });
     r.add("GET", "/api/train/strategy-blocks", [&cat](Call&) -> json { return Catalogue::publicView(cat.file("strategy_blocks")); });
 

@@ -1,8 +1,11 @@
-// The game as the app reads it: the session view and the history record.
+// The game as the app reads it: the session view, the history record, the data recipe and
+// a day's minute bars.
 
-#include "game.h"
+#include "view.h"
 
-#include "auth.h"
+#include "http.h"
+#include "scoring.h"
+#include "trading.h"
 #include "rng.h"
 
 #include <algorithm>
@@ -36,28 +39,8 @@ void appendInt(std::string& out, long long v) {
     out.append(buf, std::size_t(res.ptr - buf));
 }
 
-}  // namespace
-
-json GameStore::barJson(const Game& g, int k, bool revealed) const {
-    const Bar& b = g.bar(k);
-    json d;
-    if (revealed) {
-        std::string text = Market::dateText(b.date);
-        if (b.minute >= 0) text += " " + Market::minuteText(b.minute);
-        d = text;
-    }
-    json x;
-    if (b.bench > 0 && g.mode->benchmark) {
-        const double first = g.bar(0).bench;
-        if (first > 0) x = roundTo(b.bench / first, 6);
-    }
-    const bool oi = g.mode->pool == "futures";
-    return json{{"i", k},       {"o", b.o}, {"h", b.h}, {"l", b.l}, {"c", b.c},           {"v", b.v},
-                {"a", b.a},     {"d", d},   {"x", x},   {"g", int(b.flags)}, {"e", oi ? json(b.extra) : json()}};
-}
-
 // Appends bars to a list written without its brackets.
-void GameStore::appendBars(const Game& g, int from, int to, bool revealed, std::string& out) const {
+void appendBars(const Game& g, int from, int to, bool revealed, std::string& out) {
     const bool oi = g.mode->pool == "futures";
     const double firstBench = g.mode->benchmark ? g.bar(0).bench : 0;
     for (int k = from; k < to; ++k) {
@@ -101,7 +84,7 @@ void GameStore::appendBars(const Game& g, int from, int to, bool revealed, std::
     }
 }
 
-void GameStore::writeBars(const Game& g, Game::BarsText& kept, int from, int to, bool revealed, std::string& out) const {
+void writeBars(const Game& g, Game::BarsText& kept, int from, int to, bool revealed, std::string& out) {
     const bool reusable = kept.series == g.series.get() && kept.offset == g.offset && kept.from == from &&
                           kept.to <= to && kept.revealed == revealed;
     if (!reusable) {
@@ -118,7 +101,27 @@ void GameStore::writeBars(const Game& g, Game::BarsText& kept, int from, int to,
     out += ']';
 }
 
-void GameStore::writeView(const Game& g, std::string& out) {
+}  // namespace
+
+json barJson(const Game& g, int k, bool revealed) {
+    const Bar& b = g.bar(k);
+    json d;
+    if (revealed) {
+        std::string text = Market::dateText(b.date);
+        if (b.minute >= 0) text += " " + Market::minuteText(b.minute);
+        d = text;
+    }
+    json x;
+    if (b.bench > 0 && g.mode->benchmark) {
+        const double first = g.bar(0).bench;
+        if (first > 0) x = roundTo(b.bench / first, 6);
+    }
+    const bool oi = g.mode->pool == "futures";
+    return json{{"i", k},       {"o", b.o}, {"h", b.h}, {"l", b.l}, {"c", b.c},           {"v", b.v},
+                {"a", b.a},     {"d", d},   {"x", x},   {"g", int(b.flags)}, {"e", oi ? json(b.extra) : json()}};
+}
+
+void GameViews::write(const Game& g, std::string& out) const {
     const std::string text = viewJson(g).dump();
     const bool finished = g.status == "finished";
     // The bar lists go in where the document holds their marks.
@@ -139,11 +142,11 @@ void GameStore::writeView(const Game& g, std::string& out) {
     out.append(text, warmup + warmupNeedle.size(), std::string::npos);
 }
 
-json GameStore::viewJson(const Game& g) {
+json GameViews::viewJson(const Game& g) const {
     const Instrument& in = market_.instrument(g.instrument);
     const bool finished = g.status == "finished";
-    const double last = lastClose(g);
-    const double equity = equityAt(g, last);
+    const double last = Trader::lastClose(g);
+    const double equity = trader_.equityAt(g, last);
     const int played = g.cursor - g.context;
     int holding = 0, heavy = 0;
     for (int k = g.context; k < g.cursor; ++k) {
@@ -152,7 +155,7 @@ json GameStore::viewJson(const Game& g) {
     }
     const PatternConfig* pattern = g.pattern ? catalogue_.pattern(*g.pattern) : nullptr;
     const json* goal = g.goal ? catalogue_.goal(*g.goal) : nullptr;
-    const json progress = goalProgress(g, finished);
+    const json progress = scorer_.goalProgress(g, finished);
     const bool leveraged = g.mode->maxLeverage > 1;
 
     json fills = json::array();
@@ -169,9 +172,8 @@ json GameStore::viewJson(const Game& g) {
         prev = *g.prev;
         if (!finished) prev["display_name"] = prev["ts_code"] = nullptr;
         // The note of the earlier game as it stands now: it may be written after the replay began.
-        const auto earlier = games_.find(prev.value("session_id", std::string()));
-        if (earlier != games_.end() && earlier->second.owner == g.owner)
-            prev["note"] = earlier->second.note ? json(*earlier->second.note) : json();
+        const Game* earlier = games_.find(prev.value("session_id", std::string()));
+        if (earlier && earlier->owner == g.owner) prev["note"] = earlier->note ? json(*earlier->note) : json();
     }
 
     json v;
@@ -189,7 +191,7 @@ json GameStore::viewJson(const Game& g) {
     v["cash"] = money(g.cash);
     v["qty"] = g.qty;
     v["avg_cost"] = json(roundTo(g.avgCost, 4));
-    v["sellable"] = sellable(g);
+    v["sellable"] = trader_.sellable(g);
     v["equity"] = money(equity);
     v["margin_used"] = money(g.margin);
     v["available"] = money(leveraged ? g.cash * g.mode->maxLeverage : g.cash);
@@ -215,15 +217,15 @@ json GameStore::viewJson(const Game& g) {
     v["heavy_days"] = heavy;
     v["open_count"] = g.openCount;
     v["liquidation_count"] = g.liquidationCount;
-    const auto liq = liquidationPrice(g);
+    const auto liq = trader_.liquidationPrice(g);
     v["liquidation_price"] = liq ? json(*liq) : json();
     v["take_profit"] = g.takeProfit ? json(*g.takeProfit) : json();
     v["stop_loss"] = g.stopLoss ? json(*g.stopLoss) : json();
     v["has_benchmark"] = g.mode->benchmark && g.bar(0).bench > 0;
     v["elapsed_sec"] = int(std::min<long long>(std::max<long long>(0, g.lastActionAt - g.createdAt), 3 * 3600));
-    v["max_buy_qty"] = finished ? 0 : maxOpenQty(g, g.qty < 0);
+    v["max_buy_qty"] = finished ? 0 : trader_.maxOpenQty(g, g.qty < 0);
     v["extra_metric"] = g.mode->pool == "futures" ? json{{"key", "oi"}, {"label", "持仓量"}, {"unit", "手"}, {"precision", 0}} : json();
-    v["hold_return_pct"] = pct(holdReturnPct(g));
+    v["hold_return_pct"] = pct(scorer_.holdReturnPct(g));
     v["played_bars"] = played;
     v["trial"] = false;
     v["tier_change"] = g.tierChange ? *g.tierChange : json();
@@ -251,10 +253,10 @@ json GameStore::viewJson(const Game& g) {
     return v;
 }
 
-json GameStore::recordJson(const Game& g) const {
-    const Instrument& in = market_.instrument(g.instrument);
+json recordJson(const Game& g, const Market& market, const Catalogue& catalogue) {
+    const Instrument& in = market.instrument(g.instrument);
     const bool finished = g.status == "finished";
-    const PatternConfig* pattern = g.pattern ? catalogue_.pattern(*g.pattern) : nullptr;
+    const PatternConfig* pattern = g.pattern ? catalogue.pattern(*g.pattern) : nullptr;
     const bool hasOrders = std::any_of(g.fills.begin(), g.fills.end(), [](const Fill& f) { return f.kind != "seeded"; });
     return json{{"session_id", g.id},
                 {"mode", g.mode->id},
@@ -275,6 +277,54 @@ json GameStore::recordJson(const Game& g) const {
                 {"has_orders", hasOrders},
                 {"archived", g.archived},
                 {"note", optText(g.note)}};
+}
+
+json GameViews::dataRecipe(const Game& g) const {
+    if (g.status != "finished") throw ruleRefusal("揭晓之后才能看数据配方", "not_finished");
+    const Instrument& in = market_.instrument(g.instrument);
+    auto stamp = [&](int k) {
+        const Bar& b = g.bar(k);
+        std::string text = Market::dateText(b.date);
+        if (b.minute >= 0) text += " " + Market::minuteText(b.minute);
+        return text;
+    };
+    return json{{"data_recipe",
+                 {{"ts_code", in.code},
+                  {"window", {{"start", stamp(0)}, {"end", stamp(g.total - 1)}, {"total_bars", g.total}, {"warmup_bars", g.warmup}}},
+                  {"digest", g.digest},
+                  {"game_digest", g.digest.substr(0, 16)},
+                  {"adj_anchor", 1.0},
+                  {"sampled_at", isoTime(g.createdAt)}}},
+                {"consistent", true},
+                {"note", "本地合成行情，按种子重建"}};
+}
+
+json GameViews::intraday(const Game& g, long long row) const {
+    if (row < -g.warmup || row >= g.cursor) throw ruleRefusal("还没走到这一天", "not_revealed");
+    json base = {{"available", false}, {"reason", nullptr}, {"bar_index", row}, {"scale_label", ""},
+                 {"ticks", json::array()}, {"prev_close", nullptr}, {"bars", json::array()}};
+    if (g.mode->minute) {
+        base["reason"] = "分钟局本身就是分钟线";
+        return base;
+    }
+    const Bar& day = g.bar(int(row));
+    if (!market_.hasMinutes(g.instrument, day.day)) {
+        base["reason"] = market_.instrument(g.instrument).minuteFrom > 0 ? "这一天没有分钟数据" : "这个品种没有分钟线";
+        return base;
+    }
+    const auto minutes = market_.minutes(g.instrument, day.day);
+    json bars = json::array();
+    for (const MinuteBar& m : minutes)
+        bars.push_back(json{{"t", Market::minuteText(m.minute)}, {"o", m.o}, {"h", m.h}, {"l", m.l}, {"c", m.c}, {"v", m.v}, {"avg", m.avg}});
+    base["available"] = true;
+    base["scale_label"] = "1 分钟";
+    base["ticks"] = json::array({json{{"at", 0}, {"label", "09:30"}}, json{{"at", 60}, {"label", "10:30"}},
+                                 json{{"at", 120}, {"label", "11:30/13:00"}}, json{{"at", 180}, {"label", "14:00"}},
+                                 json{{"at", 239}, {"label", "15:00"}}});
+    const int prevIndex = g.offset + int(row) - 1;
+    base["prev_close"] = prevIndex >= 0 ? json(g.bar(int(row) - 1).c) : json();
+    base["bars"] = std::move(bars);
+    return base;
 }
 
 }  // namespace vtdev

@@ -68,7 +68,9 @@ void VtAsyncView::place(QWidget* view, bool wrapped) {
     }
     current_ = shown;
     layout_->addWidget(shown);
-    shown->show();
+    // Off screen, a view that is not hidden shows with its parent and is laid out then, at
+    // its real size; showing it now would lay it out at whatever size it has.
+    if (isVisible() || shown->isHidden()) shown->show();
 }
 
 void VtAsyncView::showLoading() {

@@ -6,10 +6,12 @@
 #include "support/async.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -87,6 +89,52 @@ TEST(AsyncView, LoginActionAndCustomLoadingWithoutPadding) {
     QWidget* custom = nullptr;
     VtAsyncView plain({[] {}, std::nullopt, [&] { return custom = new QWidget; }, std::nullopt, false});
     EXPECT_EQ(plain.current(), custom);  // the view itself, no wrapping
+}
+
+// Notes every width it is asked to fit.
+class WidthLog final : public QWidget {
+public:
+    explicit WidthLog(std::vector<int>& widths) : widths_(widths) {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        widths_.push_back(w);
+        return 40;
+    }
+
+private:
+    std::vector<int>& widths_;
+};
+
+// Data handed to a view that is not on screen yet shows with it and is laid out then, at
+// its real width: laying it out at the size the view had before would be thrown away.
+TEST(AsyncView, DataForAViewOffScreenShowsWithItAtItsRealWidth) {
+    for (bool hidden : {false, true}) {
+        QWidget window;
+        window.resize(800, 600);
+        auto* col = new QVBoxLayout(&window);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* view = new VtAsyncView({[] {}, std::nullopt, {}, std::nullopt, false}, &window);
+        col->addWidget(view);
+        std::vector<int> widths;
+        auto* data = new QWidget;
+        auto* inner = new QVBoxLayout(data);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(new WidthLog(widths));
+        if (hidden) data->hide();
+        view->showData(data);
+        if (!hidden) {
+            EXPECT_TRUE(widths.empty());
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(data->isVisible()) << hidden;
+        if (!hidden) {
+            EXPECT_EQ(data->width(), 800);
+            for (int w : widths) {
+                EXPECT_TRUE(w == 800 || w == 0) << w;  // 0: the layout's probe for its minimum
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ RevealDataSource::RevealDataSource() {
 // ---- operations ---------------------------------------------------------------------------
 
 void RevealDataSource::reset(std::vector<KlineBar> bars) {
+    // The same bars again (a chart loaded anew for other marks): everything computed from
+    // them stands, their cached ranges too; appending ends where a reset starts, so this
+    // holds after a game's steps as well. Listeners still hear of the reset.
+    if (!bars.empty() && sameBars(bars, bars_)) {
+        Listenable::notifyListeners();
+        return;
+    }
     bars_ = std::move(bars);
     // Room for the bars a game goes on to reveal, so that the next steps do not copy them all.
     bars_.reserve(bars_.size() + std::max<std::size_t>(bars_.size() / 4, 256));

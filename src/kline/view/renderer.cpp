@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vt {
 namespace {
@@ -32,13 +33,38 @@ Scratch& scratch() {
 // Fills rectangles on whole pixels (no pen, no antialiasing). The raster engine fills
 // integer rectangles straight as spans; the floating-point ones go the long way round,
 // which shows once thousands of bars are in view.
+// With an opaque brush only the union of the rectangles shows, so neighbours in the list
+// that share their columns (a zoomed-out chart puts several bars into each pixel column)
+// are joined where they overlap or touch: fewer, taller fills of the same pixels.
 void fillWholeRects(QPainter& p, const std::vector<QRectF>& rects) {
     std::vector<QRect>& whole = scratch().whole;
-    whole.resize(rects.size());
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const QRectF& r = rects[i];
-        whole[i] = QRect(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()), static_cast<int>(r.height()));
+    whole.clear();
+    const bool join = p.pen().style() == Qt::NoPen && p.brush().style() == Qt::SolidPattern && p.brush().isOpaque() &&
+                      p.compositionMode() == QPainter::CompositionMode_SourceOver && !p.testRenderHint(QPainter::Antialiasing);
+    // Where the run of rectangles in the current columns starts (none: npos).
+    constexpr std::size_t npos = std::numeric_limits<std::size_t>::max();
+    std::size_t column = npos;
+    auto joinColumn = [&] {
+        if (column >= whole.size() || whole.size() - column < 2) return;
+        const auto first = whole.begin() + static_cast<std::ptrdiff_t>(column);
+        std::sort(first, whole.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        auto out = first;
+        for (auto it = first + 1; it != whole.end(); ++it) {
+            if (it->top() <= out->bottom() + 1) out->setBottom(std::max(out->bottom(), it->bottom()));
+            else *++out = *it;
+        }
+        whole.erase(out + 1, whole.end());
+    };
+    for (const QRectF& r : rects) {
+        const QRect q(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()), static_cast<int>(r.height()));
+        const bool joins = join && !q.isEmpty();
+        if (!joins || column >= whole.size() || whole[column].left() != q.left() || whole[column].width() != q.width()) {
+            joinColumn();
+            column = joins ? whole.size() : npos;
+        }
+        whole.push_back(q);
     }
+    joinColumn();
     p.drawRects(whole.data(), static_cast<int>(whole.size()));
 }
 
@@ -130,11 +156,19 @@ void paintCandles(QPainter& p, const Chart& chart, const ChartPane& pane, const 
         s.outlines[k].clear();
     }
     const ChartPaint* styles[2] = {&t.rising, &t.falling};
+    auto wickColor = [](const ChartPaint& st) { return st.hasStroke() ? st.stroke : st.fill; };
+    auto bodyColor = [&](const ChartPaint& st) { return st.hasFill() ? st.fill : wickColor(st); };
+    // Wicks and bodies of one colour go into one list, so a bar's two fills can join.
+    std::vector<QRectF>* bodies[2];
+    for (int k = 0; k < 2; ++k)
+        bodies[k] = bodyColor(*styles[k]) == wickColor(*styles[k]) ? &s.wicks[k] : &s.bodies[k];
     const RowSpan rows = drawRows(chart);
     for (int row = rows.first; row <= rows.last; ++row) {
-        const double o = src.seriesValue(cols[0], row), h = src.seriesValue(cols[1], row);
-        const double l = src.seriesValue(cols[2], row), c = src.seriesValue(cols[3], row);
-        if (!isNum(o) || !isNum(h) || !isNum(l) || !isNum(c)) continue;
+        // Each row belongs to one of the candle graphs: the others stop at its open.
+        const double o = src.seriesValue(cols[0], row);
+        if (!isNum(o)) continue;
+        const double h = src.seriesValue(cols[1], row), l = src.seriesValue(cols[2], row), c = src.seriesValue(cols[3], row);
+        if (!isNum(h) || !isNum(l) || !isNum(c)) continue;
         const int k = c >= o ? 0 : 1;
         const double cx = m.x(row);
         const double left = std::round(cx - bw / 2);
@@ -145,7 +179,7 @@ void paintCandles(QPainter& p, const Chart& chart, const ChartPane& pane, const 
         if (ly > hy) s.wicks[k].emplace_back(wickX, hy, 1, ly - hy);
         const ChartPaint& st = *styles[k];
         if (st.hasFill() || bw < 3) {
-            s.bodies[k].emplace_back(left, top, bw, bottom - top);
+            bodies[k]->emplace_back(left, top, bw, bottom - top);
         } else {
             // Hollow: the frame only, and the wick stops at the body.
             s.outlines[k].emplace_back(left + 0.5, top + 0.5, bw - 1, std::max(0.0, bottom - top - 1));
@@ -154,14 +188,14 @@ void paintCandles(QPainter& p, const Chart& chart, const ChartPane& pane, const 
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int k = 0; k < 2; ++k) {
         const ChartPaint& st = *styles[k];
-        const QColor wick = st.hasStroke() ? st.stroke : st.fill;
+        const QColor wick = wickColor(st);
         p.setPen(Qt::NoPen);
         if (!s.wicks[k].empty()) {
             p.setBrush(wick);
             fillWholeRects(p, s.wicks[k]);
         }
         if (!s.bodies[k].empty()) {
-            p.setBrush(st.hasFill() ? st.fill : wick);
+            p.setBrush(bodyColor(st));
             fillWholeRects(p, s.bodies[k]);
         }
         if (!s.outlines[k].empty()) {

@@ -14,7 +14,12 @@
 #include "home_app.h"
 #include "support/manual_clock.h"
 
+#include <QRegularExpression>
+#include <QScrollArea>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace vt {
 namespace {
@@ -193,20 +198,27 @@ TEST(HomeScreen, APlayerWithGamesSeesTheVerdictTheirStandingAndTheBoard) {
     EXPECT_TRUE(app.find(QStringLiteral("wallet-rule-0")));
 }
 
+// Thirty series; every third has neither nodes nor a description, so tiles differ in height.
+AchievementBook longBook() {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 30; ++i) {
+        nlohmann::ordered_json s = {{"key", "k" + std::to_string(i)}, {"title", "系列 " + std::to_string(i)}, {"icon", "flag"}};
+        if (i % 3 != 1) {
+            s["desc"] = "把一局一局打完，节点由易到难";
+            s["nodes"] = {{{"node", "a"}, {"title", "第一步"}, {"done", 1}, {"need", 4}}, {{"node", "b"}, {"title", "第二步"}}};
+        }
+        list.push_back(s);
+    }
+    const json::Json doc = json::parse(nlohmann::ordered_json{{"series", list}}.dump());
+    return AchievementBook::fromJson(json::Obj(doc));
+}
+
 // A long book: the series below the fold are made a turn after the sheet shows, and each
 // still lands in its own column, under the one before it.
 TEST(HomeScreen, EverySeriesOfALongAchievementBookArrivesInItsColumn) {
     HomeApp app(1280, 800);
     app.open();
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (int i = 0; i < 30; ++i) {
-        list.push_back({{"key", "k" + std::to_string(i)}, {"title", "系列 " + std::to_string(i)}, {"icon", "flag"},
-                        {"desc", "把一局一局打完，节点由易到难"},
-                        {"nodes", {{{"node", "a"}, {"title", "第一步"}, {"done", 1}, {"need", 4}}, {{"node", "b"}, {"title", "第二步"}}}}});
-    }
-    const json::Json doc = json::parse(nlohmann::ordered_json{{"series", list}}.dump());
-    const auto book = AchievementBook::fromJson(json::Obj(doc));
-    showAchievementSheet(&app.window, book);
+    showAchievementSheet(&app.window, longBook());
     ASSERT_TRUE(spinUntil([&] { return sheet(app, QStringLiteral("achievement-sheet")) && app.modal()->findChild<QWidget*>(QStringLiteral("series-k29")); }));
     ASSERT_NE(app.modal()->findChild<QWidget*>(QStringLiteral("achievement-columns-2")), nullptr);
     const auto tile = [&](int i) { return app.modal()->findChild<QWidget*>(QStringLiteral("series-k%1").arg(i))->geometry(); };
@@ -220,6 +232,31 @@ TEST(HomeScreen, EverySeriesOfALongAchievementBookArrivesInItsColumn) {
     EXPECT_NE(app.modal()->findChild<QWidget*>(QStringLiteral("ach-node-k29-a")), nullptr);
     app.click(app.modal()->findChild<QWidget*>(QStringLiteral("achievement-sheet-close")));
     ASSERT_TRUE(spinUntil([&] { return !app.modal(); }));
+}
+
+// Before the rest of a long book arrives, the tiles made when the sheet shows already
+// reach the foot of what the sheet shows, in each column, so its first frame has no gap.
+TEST(HomeScreen, TheFirstTilesOfALongAchievementBookFillTheSheet) {
+    const std::pair<int, std::size_t> forms[] = {{1280, 2}, {500, 1}};
+    for (const auto& [width, columns] : forms) {
+        HomeApp app(width, 800);
+        app.open();
+        showAchievementSheet(&app.window, longBook());
+        // Laid out, with no turn of the event loop that would bring the rest.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* top = app.modal();
+        ASSERT_NE(top, nullptr) << width;
+        auto* area = top->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr) << width;
+        QWidget* viewport = area->viewport();
+        std::map<int, int> foot;  // the lowest tile's bottom, by column
+        for (QWidget* t : top->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^series-k\\d+$")))) {
+            const QRect at(t->mapTo(viewport, QPoint(0, 0)), t->size());
+            foot[at.x()] = std::max(foot[at.x()], at.bottom() + 1);
+        }
+        EXPECT_EQ(foot.size(), columns) << width;
+        for (const auto& [x, bottom] : foot) EXPECT_GE(bottom, viewport->height()) << width << ", column at " << x;
+    }
 }
 
 TEST(HomeScreen, TheGridAndStatusRowFollowTheWindow) {

@@ -15,10 +15,13 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vt {
 namespace {
@@ -156,6 +159,60 @@ TEST(AbilityRadar, RepaintsForAnotherListOrColour) {
     b = a;
     b.items = std::make_shared<const std::vector<AbilityItem>>();
     EXPECT_TRUE(b.shouldRepaint(a));
+}
+
+// Through the layer or straight on, a translucent shape leaves the same pixels over what is
+// already there, at any device pixel ratio.
+TEST(AbilityRadar, TranslucentShapesThroughALayerMatchStraightOn) {
+    const QPolygonF polygon{{20.3, 15.7}, {180.2, 40.1}, {150.6, 170.4}, {35.5, 120.9}};
+    QPainterPath line;
+    line.moveTo(10.5, 180);
+    line.lineTo(100.25, 30.75);
+    line.lineTo(190, 150.5);
+    struct Shape {
+        QRectF bounds;
+        std::function<void(QPainter&)> draw;
+    };
+    const std::vector<Shape> shapes{
+        {polygon.boundingRect().adjusted(-1, -1, 1, 1),
+         [&](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(0x2E, 0x6F, 0xD0, 46));
+             p.drawPolygon(polygon);
+         }},
+        {line.boundingRect().adjusted(-4, -4, 4, 4),
+         [&](QPainter& p) {
+             p.setPen(QPen(QColor(0x66, 0x70, 0x7E, 56), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setBrush(Qt::NoBrush);
+             p.drawPath(line);
+         }},
+    };
+    for (const double dpr : {1.0, 1.5, 2.0}) {
+        for (std::size_t s = 0; s < shapes.size(); ++s) {
+            auto canvas = [dpr] {
+                QImage img(QSize(200, 200) * dpr, QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(dpr);
+                img.fill(Qt::transparent);
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(Qt::black, 1));
+                for (int x = 10; x < 200; x += 37) p.drawLine(QPointF(x, 0), QPointF(200 - x, 200));
+                return img;
+            };
+            QImage straight = canvas(), layered = canvas();
+            {
+                QPainter p(&straight);
+                p.setRenderHint(QPainter::Antialiasing);
+                shapes[s].draw(p);
+            }
+            {
+                QPainter p(&layered);
+                p.setRenderHint(QPainter::Antialiasing);
+                paintTranslucent(p, shapes[s].bounds, shapes[s].draw);
+            }
+            EXPECT_TRUE(straight == layered) << "dpr " << dpr << ", shape " << s;
+        }
+    }
 }
 
 TEST(EvidenceFigures, BarSpans) {

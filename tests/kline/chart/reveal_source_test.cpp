@@ -228,6 +228,41 @@ TEST(RevealDataSource, AppendingAgreesWithReset) {
     }
 }
 
+// A reset with the bars the source already holds recomputes nothing but is still heard;
+// a bar that differs in any field is taken.
+TEST(RevealDataSource, ResetTakesBarsThatDifferInAnyField) {
+    const auto bars = test::barsOf(test::randomPrices(80, 5));
+    RevealDataSource s;
+    Spy spy(s);
+    s.reset(bars);
+    s.reset(bars);
+    EXPECT_EQ(spy.calls, 2);
+    RevealDataSource fresh;
+    fresh.reset(bars);
+    expectSameRows(s, fresh, "the same bars");
+
+    const struct {
+        const char* what;
+        void (*change)(KlineBar&);
+    } cases[] = {
+        {"close", [](KlineBar& b) { b.close += 0.5; }},
+        {"volume", [](KlineBar& b) { b.volume += 1; }},
+        {"date", [](KlineBar& b) { b.date = "2024-03-01"; }},
+        {"groups", [](KlineBar& b) { b.groups ^= KlineBar::kWeekStart; }},
+        {"extra", [](KlineBar& b) { b.extra = 7.0; }},
+    };
+    for (const auto& c : cases) {
+        auto changed = bars;
+        c.change(changed[40]);
+        s.reset(changed);
+        RevealDataSource want;
+        want.reset(changed);
+        expectSameRows(s, want, c.what);
+        s.reset(bars);
+        expectSameRows(s, fresh, std::string(c.what) + " and back");
+    }
+}
+
 // A week that begins in the warm-up and ends in the game is a game row.
 TEST(RevealDataSource, AStraddlingGroupCountsAsRevealed) {
     std::vector<KlineBar> warm;

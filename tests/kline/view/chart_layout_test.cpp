@@ -176,5 +176,37 @@ TEST(ChartRender, PaintsCandlesInTrendColours) {
     img.save(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QStringLiteral("view_fixture.png")));
 }
 
+// Zoomed out, several bars share each pixel column: within a column, bars far apart keep
+// the background between them, and each still shows in full.
+TEST(ChartRender, ZoomedOutCandlesPaintOnlyTheirOwnPixels) {
+    ViewFixture f(200);
+    // Rising bars that take turns between two bands, about four to a column.
+    std::vector<std::array<double, 4>> bars;
+    for (int i = 0; i < 4000; ++i) {
+        const double base = i % 2 == 0 ? 10 : 20;
+        bars.push_back({base, base + 0.3, base - 0.1, base + 0.2});
+    }
+    f.source->setBars(bars);
+    f.chart->pointViewport().setAutoScaling(false);
+    f.chart->pointViewport().setRange({-0.5, 3999.5});
+    ChartWidget w;
+    w.setChart(f.chart);
+    const QImage img = w.renderImage(QSize(1000, 600));
+    ChartPane& price = f.pane("price");
+    ValueViewport& vv = *price.valueViewport("price");
+    const QColor rising(0xC8, 0x35, 0x2E);
+    const int low = qRound(f.chart->screenPosition(price, vv, ChartCoord::chart(0, 10.1)).y());
+    const int gap = qRound(f.chart->screenPosition(price, vv, ChartCoord::chart(0, 15)).y());
+    const int high = qRound(f.chart->screenPosition(price, vv, ChartCoord::chart(0, 20.1)).y());
+    const QRect area = price.graphArea.toAlignedRect();
+    int columns = 0;
+    for (int x = area.left() + 2; x < area.right() - 2; ++x, ++columns) {
+        ASSERT_EQ(img.pixelColor(x, low), rising) << "x " << x;
+        ASSERT_EQ(img.pixelColor(x, high), rising) << "x " << x;
+        ASSERT_EQ(img.pixelColor(x, gap), QColor(Qt::white)) << "x " << x;
+    }
+    EXPECT_GT(columns, 500);
+}
+
 }  // namespace
 }  // namespace vt

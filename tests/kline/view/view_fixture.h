@@ -5,6 +5,8 @@
 #include "kline/view/data_source.h"
 #include "kline/view/ticker.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -42,6 +44,18 @@ public:
             row[5] = i >= 4 ? sum5 / 5 : std::nan("");
             row[6] = std::sin(i / 9.0);
             row[7] = 50 + 40 * std::sin(i / 5.0);
+        }
+        notifyListeners();
+    }
+    // The given bars as open, high, low, close; volume 1, no indicator values.
+    void setBars(const std::vector<std::array<double, 4>>& bars) {
+        clearRows();
+        reserveRows(static_cast<int>(bars.size()));
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            double* row = appendRowInPlace(static_cast<int>(i));
+            std::copy(bars[i].begin(), bars[i].end(), row);
+            row[4] = 1;
+            row[5] = row[6] = row[7] = std::nan("");
         }
         notifyListeners();
     }

@@ -19,11 +19,16 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace vt {
 
@@ -32,6 +37,60 @@ namespace {
 constexpr int kShelfGap = 12;
 constexpr int kShelfRowGap = 8;
 constexpr double kSlotMedal = 36;
+
+// Paints what `paint` draws inside `area` from a picture kept under `key`, made the first
+// time. Qt's raster engine hands every larger antialiased fill to its thread pool and waits
+// for it; a medal's soft shadow alone is ten such fills and a chip's frame two, which made a
+// sheet of them slow to paint, while a sheet holds only a few different medals and chips.
+// The picture keeps where `area` falls within a device pixel, so the copy matches what
+// `paint` would draw in place.
+void paintThroughPicture(QPainter& p, const QRectF& area, const QString& key, const std::function<void(QPainter&, const QRectF&)>& paint) {
+    const QTransform dt = p.deviceTransform();
+    if (dt.type() > QTransform::TxScale || dt.m11() != dt.m22() || dt.m11() <= 0) {
+        p.save();
+        paint(p, area);
+        p.restore();
+        return;
+    }
+    const double scale = dt.m11();
+    const QPointF at = dt.map(area.topLeft());
+    const QPoint whole(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    const QPointF part = at - QPointF(whole);
+    const auto sub = [](double v) { return static_cast<int>(std::lround(v * 64)); };
+    const QString full = key + QStringLiteral(":%1:%2:%3:%4:%5").arg(area.width()).arg(area.height()).arg(scale).arg(sub(part.x())).arg(sub(part.y()));
+    QPixmap picture;
+    if (!QPixmapCache::find(full, &picture)) {
+        QImage image(static_cast<int>(std::ceil(area.width() * scale + part.x())), static_cast<int>(std::ceil(area.height() * scale + part.y())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.translate(part);
+        ip.scale(scale, scale);
+        paint(ip, QRectF(QPointF(0, 0), area.size()));
+        ip.end();
+        picture = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(full, picture);
+    }
+    p.save();
+    p.setWorldTransform(dt.inverted() * p.worldTransform());
+    p.drawPixmap(whole, picture);
+    p.restore();
+}
+
+// The medal's disc or ring, with the lit medal's shadow; its glyph is drawn apart.
+void paintMedalFace(QPainter& p, const QRectF& c, bool lit, const VtPalette& pal) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (lit) {
+        vtPaintShadows(p, c, c.width() / 2, {VtShadow{QPointF(0, 2), 6, 0, vtWithAlpha(pal.accent, 0.35)}});
+        p.setPen(QPen(pal.accent, 1.5));
+        p.setBrush(pal.accent);
+        p.drawEllipse(c.adjusted(0.75, 0.75, -0.75, -0.75));
+    } else {
+        p.setPen(QPen(pal.border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
 
 VtTextStyle slotTitleStyle(bool lit) { return lit ? VtTextStyle(12, 600, VtColor::text) : VtTextStyle(12, 400, VtColor::textSubtle); }
 
@@ -101,7 +160,7 @@ public:
         }
     }
     QSize sizeHint() const override {
-        const Metrics m = metrics();
+        const Metrics& m = metrics();
         const double texts = std::max(m.titleWidth, m.lineWidth + (tappable_ ? kChevronGap + kChevron : 0.0));
         const double height = std::max<double>(kIcon, m.titleHeight + kLineGap + std::max(m.lineHeight, tappable_ ? kChevron : 0.0));
         return QSize(static_cast<int>(std::ceil(kLeft + kIcon + kIconGap + texts + kRight)),
@@ -115,12 +174,17 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const VtPalette& pal = vtPalette(this);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(earned_ ? pal.accent : pal.border, 1));
-        p.setBrush(earned_ ? vtWithAlpha(pal.accent, 0.12) : QColor(Qt::transparent));
-        p.drawRoundedRect(r, 6, 6);
+        const QColor side = earned_ ? pal.accent : pal.border;
+        const QColor fill = earned_ ? vtWithAlpha(pal.accent, 0.12) : QColor(Qt::transparent);
+        paintThroughPicture(p, QRectF(rect()), QStringLiteral("vt-chip:%1:%2").arg(side.rgba()).arg(fill.rgba()), [&](QPainter& q, const QRectF& area) {
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(side, 1));
+            q.setBrush(fill);
+            q.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        });
         vtPaintIcon(p, QRectF(kLeft, kTop, kIcon, kIcon), earned_ ? icons::checkCircle : icons::radioUnchecked,
                     pal.color(earned_ ? VtColor::accent : VtColor::textSubtle), kIcon);
-        const Metrics m = metrics();
+        const Metrics& m = metrics();
         const double x = kLeft + kIcon + kIconGap;
         const double textWidth = width() - x - kRight;
         p.setFont(m.titleFont);
@@ -145,17 +209,23 @@ private:
         double titleWidth, titleHeight, lineWidth, lineHeight;
     };
     VtTextStyle titleStyle() const { return earned_ ? VtTextStyle(12, 600, VtColor::text) : VtTextStyle(12, 400, VtColor::textMuted); }
-    Metrics metrics() const {
+    // Measured once for each text scale: layouts ask for the size hint again and again.
+    const Metrics& metrics() const {
         const double scale = vtTextScale(this);
+        if (metrics_ && metricsScale_ == scale) return *metrics_;
         Metrics m{titleStyle().font(scale), VtTextStyle(12, 400, VtColor::textSubtle).withTabular().font(scale), 0, 0, 0, 0};
         const QFontMetricsF tf(m.titleFont), lf(m.lineFont);
         m.titleWidth = tf.horizontalAdvance(title_);
         m.titleHeight = tf.height();
         m.lineWidth = lf.horizontalAdvance(line_);
         m.lineHeight = lf.height();
-        return m;
+        metrics_ = std::move(m);
+        metricsScale_ = scale;
+        return *metrics_;
     }
 
+    mutable std::optional<Metrics> metrics_;
+    mutable double metricsScale_ = 0;
     bool earned_;
     bool tappable_;
     QString title_;
@@ -183,9 +253,16 @@ public:
         setSizePolicy(sp);
     }
     bool hasHeightForWidth() const override { return true; }
+    // The wrapped description is laid out once for each width and text scale.
     int heightForWidth(int width) const override {
-        const double texts = QFontMetricsF(titleFont()).height() + (desc_.isEmpty() ? 0 : kDescGap + descHeight(width - kTextX));
-        return static_cast<int>(std::ceil(std::max(kMedal, texts)));
+        const double scale = vtTextScale(this);
+        if (heightWidth_ != width || heightScale_ != scale) {
+            const double texts = QFontMetricsF(titleFont()).height() + (desc_.isEmpty() ? 0 : kDescGap + descHeight(width - kTextX));
+            height_ = static_cast<int>(std::ceil(std::max(kMedal, texts)));
+            heightWidth_ = width;
+            heightScale_ = scale;
+        }
+        return height_;
     }
     QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
     QSize minimumSizeHint() const override { return QSize(kTextX, heightForWidth(kTextX + 120)); }
@@ -221,6 +298,9 @@ private:
         return QFontMetricsF(descFont()).boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignLeft | Qt::TextWordWrap, desc_).height();
     }
 
+    mutable int height_ = 0;
+    mutable int heightWidth_ = -1;
+    mutable double heightScale_ = 0;
     QString icon_;
     QString title_;
     QString desc_;
@@ -278,34 +358,51 @@ protected:
     void showEvent(QShowEvent*) override {
         if (started_) return;
         started_ = true;
-        // A tile is at least a medal over one line of chips, and tiles stand kGap apart.
-        constexpr int kLeastTile = 90;
-        const int n = static_cast<int>(tiles_.size());
-        const int perColumn = window()->height() / (kLeastTile + kGap) + 1;
-        const int second = (n + 1) / 2;  // where the second column starts when there is one
-        bool rest = false;
-        for (int i = 0; i < n; ++i) {
-            if (i < perColumn || (i >= second && i < second + perColumn)) make(i);
-            else rest = true;
-        }
+        fill();
         arrange();
         updateGeometry();
-        if (rest) {
-            QTimer::singleShot(0, this, [this] {
-                for (std::size_t i = 0; i < tiles_.size(); ++i)
-                    if (!tiles_[i]) make(static_cast<int>(i));
-                arrange();
-                updateGeometry();
-            });
-        }
+        if (allMade()) return;
+        QTimer::singleShot(0, this, [this] {
+            for (std::size_t i = 0; i < tiles_.size(); ++i)
+                if (!tiles_[i]) make(static_cast<int>(i));
+            arrange();
+            updateGeometry();
+        });
     }
-    void resizeEvent(QResizeEvent*) override { arrange(); }
+    void resizeEvent(QResizeEvent*) override {
+        // A width that grew since the first tiles were made fits more of them on screen.
+        if (started_ && !allMade() && fill()) updateGeometry();
+        arrange();
+    }
 
 private:
     static constexpr int kGap = 16;
+    bool allMade() const { return std::find(tiles_.begin(), tiles_.end(), nullptr) == tiles_.end(); }
     void make(int i) {
         tiles_[i] = seriesTile(series_[i], this);
         tiles_[i]->show();
+    }
+    // Makes the tiles at the head of each column down to the window's foot, which the
+    // columns cannot show past before the sheet is scrolled. True when it made any.
+    bool fill() {
+        const int reach = window()->height() - mapTo(window(), QPoint(0, 0)).y();
+        const auto fillColumn = [&](std::size_t from, std::size_t to, int w) {
+            bool made = false;
+            int y = 0;
+            for (std::size_t i = from; i < to && y < reach; ++i) {
+                if (!tiles_[i]) {
+                    make(static_cast<int>(i));
+                    made = true;
+                }
+                y += tiles_[i]->heightForWidth(w) + kGap;
+            }
+            return made;
+        };
+        const auto first = achievementFirstColumn(static_cast<int>(tiles_.size()), width());
+        if (!first) return fillColumn(0, tiles_.size(), width());
+        const int w = (width() - 24) / 2;
+        const bool left = fillColumn(0, static_cast<std::size_t>(*first), w);
+        return fillColumn(static_cast<std::size_t>(*first), tiles_.size(), width() - w - 24) || left;
     }
     int stack(std::size_t from, std::size_t to, int x, int w, bool apply) const {
         int y = 0;
@@ -362,23 +459,16 @@ AchievementMedal::AchievementMedal(const QString& icon, bool lit, double size, Q
 
 void AchievementMedal::paint(QPainter& p, const QRectF& box, const QString& icon, bool lit, const QWidget* context) {
     const VtPalette& pal = vtPalette(context);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     const double d = std::min(box.width(), box.height());
     const QRectF c(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
-    if (lit) {
-        vtPaintShadows(p, c, d / 2, {VtShadow{QPointF(0, 2), 6, 0, vtWithAlpha(pal.accent, 0.35)}});
-        p.setPen(QPen(pal.accent, 1.5));
-        p.setBrush(pal.accent);
-        p.drawEllipse(c.adjusted(0.75, 0.75, -0.75, -0.75));
-        vtPaintIcon(p, c, achievementIcon(icon), pal.onAccent, d * 0.55);
-    } else {
-        p.setPen(QPen(pal.border, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(c.adjusted(0.5, 0.5, -0.5, -0.5));
-        vtPaintIcon(p, c, achievementIcon(icon), vtWithAlpha(pal.textSubtle, 0.55), d * 0.55);
-    }
-    p.restore();
+    constexpr double kShadowRoom = 6;
+    const QColor line = lit ? pal.accent : pal.border;
+    paintThroughPicture(p, c.adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, kShadowRoom),
+                        QStringLiteral("vt-medal:%1:%2").arg(lit).arg(line.rgba()), [&](QPainter& q, const QRectF& area) {
+                            paintMedalFace(q, area.adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom), lit, pal);
+                        });
+    // Text drawn into a picture can be smoothed otherwise than in the window; the glyph is drawn in place.
+    vtPaintIcon(p, c, achievementIcon(icon), lit ? pal.onAccent : vtWithAlpha(pal.textSubtle, 0.55), d * 0.55);
 }
 
 void AchievementMedal::paintEvent(QPaintEvent*) {

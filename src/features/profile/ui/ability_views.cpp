@@ -11,6 +11,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace vt {
@@ -237,6 +239,26 @@ std::vector<QRectF> radarNameBoxes(const std::vector<QSizeF>& sizes, QSizeF pain
     return placed;
 }
 
+void paintTranslucent(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
+    const QTransform toDevice = p.deviceTransform();
+    const QRect box = toDevice.mapRect(bounds).toAlignedRect() & QRect(0, 0, p.device()->width(), p.device()->height());
+    if (box.isEmpty()) return;
+    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter l(&layer);
+        l.setRenderHint(QPainter::Antialiasing);
+        l.setCompositionMode(QPainter::CompositionMode_Source);
+        l.setTransform(toDevice * QTransform::fromTranslate(-box.x(), -box.y()));
+        draw(l);
+    }
+    p.save();
+    // In device pixels, so the layer is copied pixel for pixel.
+    p.setWorldTransform(toDevice.inverted() * p.worldTransform());
+    p.drawImage(box.topLeft(), layer);
+    p.restore();
+}
+
 // ---- painter --------------------------------------------------------------------------
 
 std::vector<int> AbilityRadarPainter::weakestAxes() const { return items ? radarWeakest(*items) : std::vector<int>{}; }
@@ -259,6 +281,9 @@ void AbilityRadarPainter::paint(QPainter& p, QSizeF size) const {
     const double r = g.radius;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    // Inside a clip rectangle Qt draws thin lines straight into the pixels; without one it
+    // hands the pixels of every long translucent line to its thread pool and waits.
+    p.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
 
     // Rings.
     p.setBrush(Qt::NoBrush);
@@ -283,8 +308,13 @@ void AbilityRadarPainter::paint(QPainter& p, QSizeF size) const {
     for (int i = 0; i < n; ++i)
         if (it[std::size_t(i)].target) target << g.at(i, *it[std::size_t(i)].target);
     if (target.size() >= 3) {
+        paintTranslucent(p, target.boundingRect().adjusted(-1, -1, 1, 1), [&](QPainter& l) {
+            l.setPen(Qt::NoPen);
+            l.setBrush(vtWithAlpha(targetColor, 0.12));
+            l.drawPolygon(target);
+        });
         p.setPen(QPen(targetColor, 1));
-        p.setBrush(vtWithAlpha(targetColor, 0.12));
+        p.setBrush(Qt::NoBrush);
         p.drawPolygon(target);
     }
     // Scores.
@@ -299,19 +329,23 @@ void AbilityRadarPainter::paint(QPainter& p, QSizeF size) const {
             for (int j = 1; j < k; ++j) area.lineTo(pts[j]);
             if (!all) area.lineTo(g.centre);
             area.closeSubpath();
-            p.setPen(Qt::NoPen);
-            p.setBrush(vtWithAlpha(valueColor, 0.18));
-            p.drawPath(area);
+            paintTranslucent(p, area.boundingRect().adjusted(-1, -1, 1, 1), [&](QPainter& l) {
+                l.setPen(Qt::NoPen);
+                l.setBrush(vtWithAlpha(valueColor, 0.18));
+                l.drawPath(area);
+            });
         }
         if (k >= 2) {
             QPainterPath line;
             line.moveTo(pts.front());
             for (int j = 1; j < k; ++j) line.lineTo(pts[j]);
             if (all) line.closeSubpath();
-            p.setBrush(Qt::NoBrush);
             // The glow: a wide faint stroke stands in for a blurred one.
-            p.setPen(QPen(vtWithAlpha(valueColor, 0.22), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPath(line);
+            paintTranslucent(p, line.boundingRect().adjusted(-4, -4, 4, 4), [&](QPainter& l) {
+                l.setPen(QPen(vtWithAlpha(valueColor, 0.22), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                l.drawPath(line);
+            });
+            p.setBrush(Qt::NoBrush);
             p.setPen(QPen(valueColor, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPath(line);
         }

@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,12 @@ std::vector<std::pair<double, double>> radarSpokeDashes(double r);
 // The boxes of the axis names, each placed against those before it: outside the ring at
 // 1.1 r, kept inside the paint area, nudged in 4 px steps away from a name it overlaps.
 std::vector<QRectF> radarNameBoxes(const std::vector<QSizeF>& sizes, QSizeF paint);
+
+// Draws translucent shapes through a clear layer: `draw` copies its colours in (Source) and
+// the layer is laid over the painter within `bounds`. The pixels are those of drawing the
+// shapes straight on, but Qt's raster engine keeps the work on this thread; straight on,
+// it splits every translucent fill of many rows across its thread pool and waits.
+void paintTranslucent(QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& draw);
 
 struct AbilityRadarPainter {
     std::shared_ptr<const std::vector<AbilityItem>> items;

@@ -126,7 +126,9 @@ protected:
 };
 
 TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
-    App app;
+    // A fixed guest draws the same stretch every run: a random one can land the purchase
+    // below on a bar locked at its limit, where the server rightly refuses it.
+    App app({{QStringLiteral("vt.guest_id"), QStringLiteral("whole-game-guest")}});
     auto& s = app.session();
 
     // Nothing is sent without a game.
@@ -157,6 +159,7 @@ TEST_F(SessionGame, PlaysAWholeGameWithTheChartInStep) {
 
     test::await(s.order(0.5, TradeSide::buy, std::nullopt, QStringLiteral("breakout")));
     ASSERT_FALSE(app.state().error) << app.state().error->toStdString();
+    ASSERT_FALSE(app.state().ruleHint) << app.state().ruleHint->toStdString();
     EXPECT_GT(app.view().qty, 0);
     ASSERT_EQ(app.chart().settings().positionMarks.fills.size(), 1u);
     EXPECT_EQ(app.chart().settings().positionMarks.fills[0].label, "B");

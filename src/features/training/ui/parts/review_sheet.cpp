@@ -146,7 +146,6 @@ QWidget* ReviewBody::build(const SessionReview& review, const SessionView* recor
     // Made inside the view it is shown in: moving a built tree to another parent restyles
     // every widget in it again.
     auto* body = new QWidget(view_);
-    body->hide();
     body->setObjectName(QStringLiteral("review-blocks"));
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(options_.padding);
