@@ -1,6 +1,8 @@
 #pragma once
 // The wire under the app's client, answered by the test request by request, in a scope
-// with a manual clock and a signed-out account.
+// with a manual clock and a signed-out account. Like the network's, close() cancels what
+// is still open: a test may end while the app waits for a reply, and the waiting coroutines
+// must still run to their end.
 
 #include "core/net/api_client.h"
 #include "core/net/transport.h"
@@ -19,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vt::test {
 
@@ -31,11 +34,13 @@ public:
         nlohmann::ordered_json body;
         std::optional<net::HttpResponse> reply;
         bool dropped = false;
+        bool cancelled = false;
         std::coroutine_handle<> waiter;
-        bool answered() const { return reply.has_value() || dropped; }
+        bool answered() const { return reply.has_value() || dropped || cancelled; }
     };
 
     QCoro::Task<net::HttpResponse> send(net::HttpRequest request) override {
+        if (closed_) throw net::TransportError(net::TransportFailure::cancelled, QStringLiteral("closed"));
         auto call = std::make_shared<Call>();
         call->method = request.method;
         call->path = request.url.path();
@@ -43,10 +48,20 @@ public:
         if (request.body && !request.body->isEmpty()) call->body = nlohmann::ordered_json::parse(request.body->toStdString());
         calls.push_back(call);
         co_await Awaiter{call.get()};
+        if (call->cancelled) throw net::TransportError(net::TransportFailure::cancelled, QStringLiteral("closed"));
         if (call->dropped) throw net::TransportError(net::TransportFailure::connection, QStringLiteral("连接断开"));
         co_return *call->reply;
     }
-    void close() override {}
+    void close() override {
+        closed_ = true;
+        std::vector<std::shared_ptr<Call>> waiting;
+        for (const auto& c : calls)
+            if (!c->answered()) waiting.push_back(c);
+        for (const auto& c : waiting) {
+            c->cancelled = true;
+            resume(c);
+        }
+    }
 
     // Answers the oldest open call with the envelope around data, or with a status.
     void answer(const nlohmann::ordered_json& data) { answer(open(), data); }
@@ -76,6 +91,7 @@ public:
     std::deque<std::shared_ptr<Call>> calls;
 
 private:
+    bool closed_ = false;
     struct Awaiter {
         Call* call;
         bool await_ready() const noexcept { return call->answered(); }
@@ -104,6 +120,10 @@ struct WireEnv {
     std::shared_ptr<Prefs> prefs = std::make_shared<Prefs>();
     std::shared_ptr<ScriptedWire> wire = std::make_shared<ScriptedWire>();
     state::Scope scope;
+
+    // The app's client closes its wire when its scope goes; this one's client is handed in
+    // from outside, so the wire is closed here.
+    ~WireEnv() { wire->close(); }
 
     WireEnv() {
         await(store->load());
