@@ -120,7 +120,12 @@ TEST(ReviewPage, ReplayOpensTheNewGameByItsIdAndAFailedOneStays) {
     EXPECT_NE(replayed, game.sessionId);
     EXPECT_EQ(env.serverGame(replayed)["replay_of"], game.sessionId.toStdString());
     EXPECT_EQ(ReviewEnv::count(game.sessionId, "/replay"), 2);  // the refused one and one more
+    // The exits are made again when the game is read again after the replay: look the
+    // button up anew. It is not left waiting.
+    same = env.exit(QStringLiteral("review-same"));
+    ASSERT_NE(same, nullptr);
     EXPECT_TRUE(same->isEnabled());
+    EXPECT_EQ(same->text(), QStringLiteral("重打 · 同一只票"));
 }
 
 TEST(ReviewPage, ExitsFollowTheSuggestion) {
