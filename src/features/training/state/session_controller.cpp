@@ -34,11 +34,13 @@ void ensureAlive(const state::Ref& ref) {
 }
 
 // A failure after which the server may well have carried the request out: the reply could
-// not be read, or the connection went before it came. A status of 400 or more is the
-// server's own refusal.
+// not be read, the connection went before it came, or the login changed while it was out
+// and its answer was dropped. Any other status of 400 or more is the server's own refusal.
 bool replyMayBeLost(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
+    } catch (const StaleSessionException&) {
+        return true;
     } catch (const ApiException& e) {
         return !e.status() || *e.status() < 400;
     } catch (...) {

@@ -534,6 +534,36 @@ TEST_F(SessionGame, LoginChangeMidGame) {
     app.expectChartInStep();
 }
 
+TEST_F(SessionGame, AStepAnsweredUnderAReplacedLoginShowsTheGameAsTheServerHasIt) {
+    App app;
+    auto& s = app.session();
+    const auto signIn = [&app] {
+        const auto tokens = server().issueToken("signs-in-again");
+        return app.scope.notifier(authControllerProvider)
+            .signIn(QString::fromStdString(tokens.token), std::nullopt, QString::fromStdString(tokens.refreshToken));
+    };
+    test::await(signIn());
+    test::await(s.start(newDraw("blind_a")));
+    const SessionView before = app.view();
+    const std::string stepPath = "/vt/api/train/sessions/" + before.sessionId.toStdString() + "/step";
+
+    // The player signs in again while the step is out: the server takes the step, and its
+    // answer, meant for the login that was replaced, is dropped.
+    auto stepping = s.step();
+    test::await(signIn());
+    test::await(std::move(stepping));
+    EXPECT_TRUE(app.state().error);
+    EXPECT_EQ(app.view().cursor, before.cursor + 1);
+    app.expectChartInStep();
+
+    // The next step goes on from the bar the player has seen, once.
+    test::await(s.step());
+    EXPECT_FALSE(app.state().error);
+    EXPECT_EQ(app.view().cursor, before.cursor + 2);
+    EXPECT_EQ(server().requestCount(stepPath), 2);
+    app.expectChartInStep();
+}
+
 TEST_F(SessionGame, StrategyLevelsFollowTheBookAndTheHints) {
     App app;
     const auto tokens = server().issueToken("strategist");
