@@ -4,21 +4,15 @@
 // once.
 
 #include "core/json/reader.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
-#include "design/theme.h"
 #include "features/lobby/api.h"
 #include "features/stats/model/train_report.h"
 #include "features/stats/ui/stats_page.h"
 #include "features/training/model/train_week.h"
 #include "features/training/state/report_provider.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
+
+#include "support/page_bench.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -101,25 +95,16 @@ json::Json reportJson(int games) {
             {"notes", {"超额 = 自己的收益 − 同一只标的同一段买入持有的收益（pp）。", "胜率区间是 95% 的 Wilson 区间。"}}};
 }
 
-struct Holders {
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
-
-    explicit Holders(int games) {
-        VtThemeHost::instance().install(VtThemeBuilder::light());
-        scope->overrideWith(prefsProvider, std::make_shared<Prefs>(QVariantMap{}));
-        scope->overrideWith(tokenStoreProvider, std::make_shared<TokenStore>());
+// The report and the week held by their state holders, kept between the benchmark's runs.
+struct Holders : bench::PageBench {
+    explicit Holders(int games) : PageBench(kSize) {
         const json::Json doc = reportJson(games);
         scope->overrideWith(trainReportProvider, TrainReport::fromJson(json::Obj(doc)));
         const json::Json week = {{"week", "2026-W20"}, {"theme", {{"id", "ma_golden_cross"}, {"name", "均线金叉"}, {"hint", "短均线上穿长均线"}}}};
         scope->overrideWith(weekProvider, std::optional<TrainWeek>(TrainWeek::fromJson(json::Obj(week))));
         (void)scope->read(trainReportProvider);
         (void)scope->read(weekProvider);
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        window.resize(kSize);
-        window.show();
-        QCoreApplication::processEvents();
+        show();
     }
 };
 
@@ -127,24 +112,7 @@ void BM_StatsFirstFrame(benchmark::State& state) {
     static std::map<int, std::unique_ptr<Holders>> all;
     auto& kept = all[int(state.range(0))];
     if (!kept) kept = std::make_unique<Holders>(int(state.range(0)));
-    Holders& h = *kept;
-    QImage frame(kSize, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        auto* page = new StatsPage(h.scope.get());
-        h.window.layout()->addWidget(page);
-        page->show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        {
-            QPainter p(&frame);
-            h.window.render(&p);
-        }
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        delete page;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
+    kept->firstFrames(state, [](vt::state::Scope* scope) { return new StatsPage(scope); });
 }
 // 0: the empty state, for comparison.
 BENCHMARK(BM_StatsFirstFrame)->Arg(500)->Arg(0)->Unit(benchmark::kMillisecond);

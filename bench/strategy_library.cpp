@@ -3,19 +3,13 @@
 // its tiles and their record lines built, laid out and painted once.
 
 #include "core/json/reader.h"
-#include "core/storage/prefs.h"
-#include "core/storage/token_store.h"
-#include "design/theme.h"
 #include "features/strategy/model/train_strategy.h"
 #include "features/strategy/ui/strategy_page.h"
 #include "features/training/state/training_providers.h"
-#include "services/storage_providers.h"
-#include "state/state.h"
+
+#include "support/page_bench.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -55,21 +49,12 @@ StrategyBook book(int count) {
     return StrategyBook::fromJson(json::Obj(reply));
 }
 
-struct Holders {
-    std::shared_ptr<state::Scope> scope = std::make_shared<state::Scope>();
-    QWidget window;
-
-    explicit Holders(int count) {
-        VtThemeHost::instance().install(VtThemeBuilder::light());
-        scope->overrideWith(prefsProvider, std::make_shared<Prefs>(QVariantMap{}));
-        scope->overrideWith(tokenStoreProvider, std::make_shared<TokenStore>());
+// The book held by its state holder, kept between the benchmark's runs.
+struct Holders : bench::PageBench {
+    explicit Holders(int count) : PageBench(kSize) {
         scope->overrideWith(strategyBookProvider, book(count));
         (void)scope->read(strategyBookProvider);
-        auto* l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        window.resize(kSize);
-        window.show();
-        QCoreApplication::processEvents();
+        show();
     }
 };
 
@@ -77,24 +62,7 @@ void BM_LibraryFirstFrame(benchmark::State& state) {
     static std::map<int, std::unique_ptr<Holders>> all;
     auto& kept = all[int(state.range(0))];
     if (!kept) kept = std::make_unique<Holders>(int(state.range(0)));
-    Holders& h = *kept;
-    QImage frame(kSize, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        auto* page = new StrategyPage(h.scope.get());
-        h.window.layout()->addWidget(page);
-        page->show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        {
-            QPainter p(&frame);
-            h.window.render(&p);
-        }
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        delete page;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
+    kept->firstFrames(state, [](vt::state::Scope* scope) { return new StrategyPage(scope); });
 }
 // 0: the page around an empty book, for comparison.
 BENCHMARK(BM_LibraryFirstFrame)->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
