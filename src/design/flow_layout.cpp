@@ -3,29 +3,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace vt {
-
-VtFlowLayout::VtFlowLayout(QWidget* parent, int hGap, int vGap) : QLayout(parent), hGap_(hGap), vGap_(vGap) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-VtFlowLayout::~VtFlowLayout() {
-    for (QLayoutItem* i : items_) delete i;
-}
-
-void VtFlowLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
-
-QLayoutItem* VtFlowLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* VtFlowLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* i = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    return i;
-}
 
 QSize VtFlowLayout::sizeHint() const {
     int w = 0;
@@ -46,13 +26,6 @@ QSize VtFlowLayout::minimumSize() const {
         if (!i->isEmpty()) s = s.expandedTo(i->minimumSize());
     const QMargins m = contentsMargins();
     return s + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-int VtFlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
-
-void VtFlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
 }
 
 int VtFlowLayout::place(const QRect& rect, bool apply) const {

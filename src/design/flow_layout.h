@@ -1,31 +1,20 @@
 #pragma once
 // Children side by side, wrapping onto the next line when the width runs out.
 
-#include <QLayout>
-
-#include <vector>
+#include "design/placed_layout.h"
 
 namespace vt {
 
-class VtFlowLayout : public QLayout {
+class VtFlowLayout : public VtPlacedLayout {
 public:
-    VtFlowLayout(QWidget* parent, int hGap, int vGap);
-    ~VtFlowLayout() override;
+    VtFlowLayout(QWidget* parent, int hGap, int vGap) : VtPlacedLayout(parent), hGap_(hGap), vGap_(vGap) {}
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return static_cast<int>(items_.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
 
 private:
-    int place(const QRect& rect, bool apply) const;
-    std::vector<QLayoutItem*> items_;
+    int place(const QRect& rect, bool apply) const override;
     int hGap_;
     int vGap_;
 };

@@ -4,6 +4,7 @@
 #include "app/heading.h"
 #include "core/format/iso_date.h"
 #include "core/time/clock.h"
+#include "design/placed_layout.h"
 #include "design/box.h"
 #include "design/flow_layout.h"
 #include "design/icons.h"
@@ -221,39 +222,17 @@ constexpr int kOptionGap = 4;
 constexpr double kTwoColumns = 720;
 
 // Options in one column, or two from 720 px; rows 4 px apart, items top-aligned.
-class OptionsLayout final : public QLayout {
+class OptionsLayout final : public VtPlacedLayout {
 public:
-    explicit OptionsLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~OptionsLayout() override {
-        for (QLayoutItem* i : items_) delete i;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* i = items_[static_cast<std::size_t>(index)];
-        items_.erase(items_.begin() + index);
-        return i;
-    }
-    int count() const override { return static_cast<int>(items_.size()); }
+    explicit OptionsLayout(QWidget* parent) : VtPlacedLayout(parent) {}
     QSize sizeHint() const override {
         int w = 0;
         for (QLayoutItem* i : items_) w = std::max(w, i->sizeHint().width());
         return {w, heightForWidth(w)};
     }
-    QSize minimumSize() const override { return {0, 0}; }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
 
 private:
-    int place(const QRect& r, bool apply) const {
+    int place(const QRect& r, bool apply) const override {
         const bool two = r.width() >= kTwoColumns;
         const int w = two ? (r.width() - kOptionGap) / 2 : r.width();
         int y = r.y();

@@ -1,5 +1,6 @@
 #include "features/profile/ui/ability_views.h"
 
+#include "design/placed_layout.h"
 #include "design/button.h"
 #include "design/flow_layout.h"
 #include "design/icons.h"
@@ -31,37 +32,15 @@ constexpr double kPi = std::numbers::pi;
 double unit(double v) { return std::clamp(v / 10, 0.0, 1.0); }
 
 // Children in equal columns whose count comes from the width.
-class ColumnsLayout final : public QLayout {
+class ColumnsLayout final : public VtPlacedLayout {
 public:
     using Columns = std::function<int(double width)>;
     ColumnsLayout(QWidget* parent, int hGap, int vGap, Columns columns)
-        : QLayout(parent), hGap_(hGap), vGap_(vGap), columns_(std::move(columns)) {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~ColumnsLayout() override {
-        for (QLayoutItem* i : items_) delete i;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[std::size_t(i)] : nullptr; }
-    QLayoutItem* takeAt(int i) override {
-        if (i < 0 || i >= count()) return nullptr;
-        QLayoutItem* item = items_[std::size_t(i)];
-        items_.erase(items_.begin() + i);
-        return item;
-    }
-    int count() const override { return static_cast<int>(items_.size()); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return place(QRect(0, 0, w, 0), false); }
+        : VtPlacedLayout(parent), hGap_(hGap), vGap_(vGap), columns_(std::move(columns)) {}
     QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
-    QSize minimumSize() const override { return QSize(0, 0); }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    void setGeometry(const QRect& r) override {
-        QLayout::setGeometry(r);
-        place(r, true);
-    }
 
 private:
-    int place(const QRect& r, bool apply) const {
+    int place(const QRect& r, bool apply) const override {
         const int k = std::max(1, columns_(r.width()));
         const double cell = k > 1 ? (r.width() - (k - 1) * hGap_) / double(k) : r.width();
         int y = r.top(), rowHeight = 0;
@@ -79,7 +58,6 @@ private:
         }
         return count() ? y + rowHeight - r.top() : 0;
     }
-    std::vector<QLayoutItem*> items_;
     int hGap_, vGap_;
     Columns columns_;
 };

@@ -1,6 +1,7 @@
 #include "features/profile/ui/profile_tables.h"
 
 #include "core/format/number_text.h"
+#include "design/placed_layout.h"
 #include "design/box.h"
 #include "design/button.h"
 #include "design/flow_layout.h"
@@ -30,35 +31,15 @@ int heightAt(QLayoutItem* item, int width) {
 }
 
 // The two forms of a table row (see ProfileTableRow).
-class TableRowLayout final : public QLayout {
+class TableRowLayout final : public VtPlacedLayout {
 public:
-    TableRowLayout(QWidget* parent, std::vector<double> widths) : QLayout(parent), widths_(std::move(widths)) { setContentsMargins(0, 0, 0, 0); }
-    ~TableRowLayout() override {
-        for (QLayoutItem* i : items_) delete i;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[std::size_t(i)] : nullptr; }
-    QLayoutItem* takeAt(int i) override {
-        if (i < 0 || i >= count()) return nullptr;
-        QLayoutItem* item = items_[std::size_t(i)];
-        items_.erase(items_.begin() + i);
-        return item;
-    }
-    int count() const override { return static_cast<int>(items_.size()); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return place(QRect(0, 0, w, 0), false); }
+    TableRowLayout(QWidget* parent, std::vector<double> widths) : VtPlacedLayout(parent), widths_(std::move(widths)) {}
     QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
-    QSize minimumSize() const override { return QSize(0, 0); }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    void setGeometry(const QRect& r) override {
-        QLayout::setGeometry(r);
-        place(r, true);
-    }
     bool oneLine(int w) const { return w >= kOneLine * vtTextScale(parentWidget()); }
 
 private:
     // Items: the label, one per cell, then the trailing part.
-    int place(const QRect& r, bool apply) const {
+    int place(const QRect& r, bool apply) const override {
         if (items_.size() < 2) return 0;
         const double s = vtTextScale(parentWidget());
         const std::size_t cells = items_.size() - 2;
@@ -103,7 +84,6 @@ private:
         if (apply) trailing->setGeometry(QRect(r.left(), y, r.width(), th));
         return y + th - r.top();
     }
-    std::vector<QLayoutItem*> items_;
     std::vector<double> widths_;
 };
 
