@@ -504,22 +504,24 @@ TEST(InstallAtStart, RepairsAndTakesBackWhatNeverCameUp) {
         {"current names a folder that is gone", "versions/0.3.26+32", std::nullopt, v24, v25, std::nullopt, StartAction::run, {}},
         {"no current at all", "", std::nullopt, v24, v25, std::nullopt, StartAction::run, {}},
         {"a dangling current passes over an unconfirmed trial", "versions/0.3.26+32",
-         Trial{v25, v24, Trial::State::started}, v24, v24, std::nullopt, StartAction::run, {}},
-        {"the first start of a new version", v25, Trial{v25, v24, Trial::State::installed}, v25, v25,
-         Trial{v25, v24, Trial::State::started}, StartAction::run, {}},
-        {"started before and never confirmed", v25, Trial{v25, v24, Trial::State::started}, v25, v24, std::nullopt,
+         Trial{v25, v24, Trial::State::started, {}}, v24, v24, std::nullopt, StartAction::run, {}},
+        {"the first start of a new version", v25, Trial{v25, v24, Trial::State::installed, {}}, v25, v25,
+         Trial{v25, v24, Trial::State::started, {}}, StartAction::run, {}},
+        {"started before and never confirmed", v25, Trial{v25, v24, Trial::State::started, {}}, v25, v24, std::nullopt,
          StartAction::quit, {"current/vantle"}},
-        {"the old version started by hand meanwhile", v25, Trial{v25, v24, Trial::State::started}, v24, v24, std::nullopt,
+        {"the old version started by hand meanwhile", v25, Trial{v25, v24, Trial::State::started, {}}, v24, v24, std::nullopt,
          StartAction::run, {}},
-        {"confirmed", v25, Trial{v25, v24, Trial::State::good}, v25, v25, std::nullopt, StartAction::run, {}},
-        {"switched away since", v24, Trial{v25, v24, Trial::State::started}, v24, v24, std::nullopt, StartAction::run, {}},
+        {"confirmed", v25, Trial{v25, v24, Trial::State::good, {}}, v25, v25, std::nullopt, StartAction::run, {}},
+        {"switched away since", v24, Trial{v25, v24, Trial::State::started, {}}, v24, v24, std::nullopt, StartAction::run, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString root = dir.path();
         for (const QString& v : {v24, v25}) writeFile(root + "/" + v + "/vantle", "#!/bin/sh\n", true);
-        if (!c.current.isEmpty()) ASSERT_TRUE(QFile::link(c.current, root + "/current"));
+        if (!c.current.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.current, root + "/current"));
+        }
         writeFile(root + "/staging/0.3.26+32.tar.part", "half");
         QDir().mkpath(root + "/staging/0.3.26+32.unpack/share");
         const auto layout = InstallLayout::around(root + "/" + c.self);

@@ -105,8 +105,8 @@ TEST(PlatformRelease, ActionableWithAKindAndAnAddress) {
 }
 
 TEST(MacInstallCommand, TheAddressGoesInUnchanged) {
-    EXPECT_EQ(macInstallCommand("https://example.com/install.sh"), R"(/bin/bash -c "$(curl -fsSL https://example.com/install.sh)")");
-    EXPECT_EQ(macInstallCommand("https://e.com/a%201?x=1&y=%2"), R"(/bin/bash -c "$(curl -fsSL https://e.com/a%201?x=1&y=%2)")");
+    EXPECT_EQ(macInstallCommand("https://example.com/install.sh"), R"x(/bin/bash -c "$(curl -fsSL https://example.com/install.sh)")x");
+    EXPECT_EQ(macInstallCommand("https://e.com/a%201?x=1&y=%2"), R"x(/bin/bash -c "$(curl -fsSL https://e.com/a%201?x=1&y=%2)")x");
 }
 
 // What the check offers, from a manifest with one entry for this platform.
