@@ -71,33 +71,36 @@ public:
 
     QCoro::Task<QVariant> invoke(QString method, QVariant args) override {
         const QVariantMap map = args.toMap();
+        // Each job is named before the wait: GCC 12 mishandles temporaries inside co_await.
+        std::function<QVariant()> job;
         if (method == QLatin1String("getAll")) {
             const QStringList keys = map.value(QStringLiteral("keys")).toStringList();
-            co_return co_await onWorker([this, keys] { return QVariant(getAll(keys)); });
-        }
-        if (method == QLatin1String("set")) {
+            job = [this, keys] { return QVariant(getAll(keys)); };
+        } else if (method == QLatin1String("set")) {
             const QVariant value = map.value(QStringLiteral("value"));
             if (!value.isValid()) throw badArgs(QStringLiteral("value is missing"));
             const QString key = stringArg(map, "key");
-            co_return co_await onWorker([this, key, value] {
+            job = [this, key, value] {
                 write(key, value);
                 return QVariant();
-            });
-        }
-        if (method == QLatin1String("remove")) {
+            };
+        } else if (method == QLatin1String("remove")) {
             const QString key = stringArg(map, "key");
-            co_return co_await onWorker([this, key] {
+            job = [this, key] {
                 write(key, QVariant());
                 return QVariant();
-            });
-        }
-        if (method == QLatin1String("keepDamagedCopy")) {
-            co_return co_await onWorker([this] {
+            };
+        } else if (method == QLatin1String("keepDamagedCopy")) {
+            job = [this] {
                 keepCopy(open_()->fileName());
                 return QVariant();
-            });
+            };
+        } else {
+            throw unknownMethod(name(), method);
         }
-        throw unknownMethod(name(), method);
+        QCoro::Task<QVariant> done = onWorker(std::move(job));
+        const QVariant result = co_await std::move(done);
+        co_return result;
     }
 
 private:
@@ -106,15 +109,17 @@ private:
         auto promise = std::make_shared<QPromise<QVariant>>();
         QFuture<QVariant> future = promise->future();
         promise->start();
-        worker_.start([promise, job = std::move(job)] {
+        std::function<void()> run = [promise, job = std::move(job)] {
             try {
                 promise->addResult(job());
             } catch (...) {
                 promise->setException(std::current_exception());
             }
             promise->finish();
-        });
-        co_return co_await future;
+        };
+        worker_.start(std::move(run));
+        const QVariant result = co_await future;
+        co_return result;
     }
 
     // A damaged file gives the keys that could still be read; an unreadable one is a

@@ -278,7 +278,9 @@ TEST_F(PrefsPluginTest, AnOversizedFileIsSetAsideUnread) {
         const QVariantMap got = call(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}).toMap();
         EXPECT_EQ(got.value("vt.theme_mode").toString(), c.setAside ? QString() : QStringLiteral("dark"));
         EXPECT_EQ(QFileInfo(file + ".damaged").size(), c.setAside ? c.size : 0);
-        if (c.setAside) EXPECT_TRUE(ownerOnly(file + ".damaged"));
+        if (c.setAside) {
+            EXPECT_TRUE(ownerOnly(file + ".damaged"));
+        }
         call(*prefs, "set", {{"key", "vt.order_pct"}, {"value", 0.5}});
         EXPECT_EQ(QFileInfo(file).size() < 1024, c.setAside);
     }

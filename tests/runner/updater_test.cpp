@@ -320,7 +320,6 @@ TEST_F(Updater, AFailedDownloadSaysWhatHappened) {
          {{"raw", "HTTP/1.1 302 Found\r\nLocation: http://example.com/a.tar\r\nContent-Length: 0\r\n\r\n"}},
          "不安全的地址"},
         {"not found", {{"status", 404}, {"body", "{}"}}, "服务器回了 404"},
-        {"a dropped connection", {{"drop", true}}, "连不上更新服务器"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -115,7 +115,7 @@ TEST(UpdateDialog, ShowsTheReleaseAndTheWayToGetIt) {
         EXPECT_EQ(buttonText(s, "update-primary"), c.primary);
         EXPECT_TRUE(s.shown("update-skip"));
         EXPECT_TRUE(s.shown("update-later"));
-        EXPECT_EQ(s.find("update-command"), nullptr) << "only a script entry has a command";
+        EXPECT_EQ(s.find("update-command") != nullptr, std::string(c.what) == "script") << "only a script entry has a command";
     }
 }
 
