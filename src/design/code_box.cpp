@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -31,9 +30,8 @@ VtCodeBox::VtCodeBox(const QString& code, VtTextStyle style, QWidget* parent)
     text_->document()->setDocumentMargin(0);
     text_->viewport()->setAutoFillBackground(false);
     text_->setPlainText(code);
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(kPad, kPad, kPad, kPad);
-    l->addWidget(text_);
+    // Placed by hand: a layout would answer for this box's height and know no height for
+    // a width, so the box would fold to nothing.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     restyle();
     vtOnThemeChange(this, [this] { restyle(); });
@@ -54,6 +52,8 @@ QSize VtCodeBox::sizeHint() const {
 }
 
 QSize VtCodeBox::minimumSizeHint() const { return QSize(80, heightForWidth(std::max(80, width()))); }
+
+void VtCodeBox::resizeEvent(QResizeEvent*) { text_->setGeometry(rect().adjusted(kPad, kPad, -kPad, -kPad)); }
 
 void VtCodeBox::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -74,6 +74,9 @@ TEST(DownloadPage, RendersTheManifestAndNothingElse) {
     const QString command = macInstallCommand("https://example.com/install.sh");
     ASSERT_NE(s.find<VtCodeBox>("download-cmd-linux"), nullptr);
     EXPECT_EQ(s.find<VtCodeBox>("download-cmd-linux")->code(), command);
+    EXPECT_GE(s.find<VtCodeBox>("download-cmd-linux")->height(), s.find<VtCodeBox>("download-cmd-linux")->heightForWidth(
+                                                                      s.find<VtCodeBox>("download-cmd-linux")->width()))
+        << "the command is shown whole, not folded away";
     EXPECT_EQ(button(s, "download-copy-linux")->text(), "复制安装命令");
     EXPECT_EQ(s.find("download-go-linux"), nullptr);
     EXPECT_EQ(button(s, "download-copy-macos")->text(), "复制命令");

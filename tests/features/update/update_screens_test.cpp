@@ -141,7 +141,10 @@ TEST(UpdateDialog, AScriptEntryShowsItsCommandToCopy) {
         ASSERT_EQ(s.find("update-command") != nullptr, c.box);
         if (!c.box) continue;
         const QString command = macInstallCommand(*c.url);
-        EXPECT_EQ(s.find<VtCodeBox>("update-command-text")->code(), command);
+        const VtCodeBox* box = s.find<VtCodeBox>("update-command-text");
+        EXPECT_EQ(box->code(), command);
+        EXPECT_GT(box->height(), 20) << "the command is shown, not folded away";
+        EXPECT_GE(box->height(), box->heightForWidth(box->width()));
         EXPECT_EQ(buttonText(s, "update-copy"), "复制命令");
         QGuiApplication::clipboard()->clear();
         s.click("update-copy");
