@@ -1,6 +1,8 @@
-// The self-updater's release index: an entry it hands on has the shape its checks rely on.
+// The self-updater's release index: an entry it hands on has the shape its checks rely on,
+// and no entry's signature holds under a key whose private half nobody has.
 
 #include "harness.h"
+#include "updater/archive_check.h"
 #include "updater/release_index.h"
 
 using namespace vt;
@@ -28,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(order == -runner::compareRelease(QStringLiteral("0.3.24"), 30, entry->version, entry->build),
                       "releases compare differently each way");
         (void)runner::signedStatement(QString::fromLatin1(platform), *entry);
+        // A key whose private half was thrown away the moment it was made.
+        static const QByteArray key = QByteArray::fromHex("af0d66fcadef31bb24c371e070c2c84037936243c59ceed94934e893cdc26296");
+        bool holds = true;
+        try {
+            runner::checkEntrySignature(QString::fromLatin1(platform), *entry, key);
+        } catch (const runner::UpdateError&) {
+            holds = false;
+        }
+        fuzz::require(!holds, "a signature that holds without the signing key");
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // The self-updater's archive reader, on a file of the input's bytes: whatever the archive
 // holds, nothing is written outside the new folder, and every name it reports lies inside.
 // Each input is unpacked twice, the second time with every header's checksum made right,
-// so that the search gets past the checksum to the fields behind it.
+// so that the search gets past the checksum to the fields behind it; that second time
+// also runs again from the open file onto a disk that fills up part way, which must end
+// in an error and never in a file shorter than its header says.
 
 #include "harness.h"
 #include "updater/release_index.h"
@@ -12,7 +14,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <unistd.h>
 
 using namespace vt;
 
@@ -29,7 +34,23 @@ void fixChecksums(QByteArray& bytes) {
     }
 }
 
-void unpackOnce(const QTemporaryDir& work, const QByteArray& bytes) {
+// Room for `room` bytes, then ENOSPC.
+runner::UnpackIo fillingDisk(qint64 room) {
+    auto left = std::make_shared<qint64>(room);
+    runner::UnpackIo io;
+    io.write = [left](int fd, const char* data, std::size_t size) -> ssize_t {
+        if (*left <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t n = std::min<std::size_t>(size, static_cast<std::size_t>(*left));
+        *left -= static_cast<qint64>(n);
+        return ::write(fd, data, n);
+    };
+    return io;
+}
+
+void unpackOnce(const QTemporaryDir& work, const QByteArray& bytes, const runner::UnpackIo* io = nullptr) {
     const QString archive = work.filePath(QStringLiteral("archive.tar"));
     const QString out = work.filePath(QStringLiteral("out"));
     {
@@ -38,9 +59,23 @@ void unpackOnce(const QTemporaryDir& work, const QByteArray& bytes) {
         f.write(bytes);
     }
     QStringList names;
+    bool failed = false;
     try {
-        names = runner::unpackTar(archive, out);
+        if (io) {
+            QFile in(archive);
+            fuzz::require(in.open(QIODevice::ReadOnly), "cannot read the archive");
+            names = runner::unpackTar(in, out, *io);
+        } else {
+            names = runner::unpackTar(archive, out);
+        }
     } catch (const runner::UpdateError&) {
+        failed = true;
+    }
+    // What a finished unpack reports is whole: the disk said yes to every byte of it.
+    if (io && !failed) {
+        qint64 total = 0;
+        for (const QString& name : names) total += QFileInfo(QDir(out).filePath(name)).size();
+        fuzz::require(total <= static_cast<qint64>(bytes.size()), "more written than the archive holds");
     }
     const QString root = QFileInfo(out).canonicalFilePath();
     for (const QString& name : names) {
@@ -63,5 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unpackOnce(work, bytes);
     fixChecksums(bytes);
     unpackOnce(work, bytes);
+    const runner::UnpackIo io = fillingDisk(bytes.isEmpty() ? 0 : static_cast<unsigned char>(bytes.back()) * 4);
+    unpackOnce(work, bytes, &io);
     return 0;
 }

@@ -4,13 +4,18 @@
 #include "main_window.h"
 #include "plugins/plugins.h"
 #include "settings.h"
+#include "updater/install_health.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QProcess>
+
 
 #include <cstdio>
+#include <memory>
 
 namespace vt::runner {
 
@@ -25,6 +30,24 @@ QString appLibraryFileName() {
     return QStringLiteral("libApp.so");
 #endif
 }
+
+class ConfirmOnShow final : public QObject {
+public:
+    explicit ConfirmOnShow(QString appDir) : appDir_(std::move(appDir)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !done_) {
+            done_ = true;
+            confirmStarted(appDir_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString appDir_;
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -60,10 +83,16 @@ LoadedApp loadAppLibrary(const QString& dir) {
 
 int run(int argc, char** argv) {
     QApplication app(argc, argv);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    // A switch to this version that never came up goes back before anything else runs.
+    const auto relaunch = [](const QString& program) {
+        return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+    };
+    if (checkInstallAtStart(appDir, relaunch) == StartAction::quit) return 0;
     AppDelegate delegate;
     // Loaded before the window exists so the window, and the app's widgets in it,
     // are gone before anything could unload the library.
-    LoadedApp loaded = loadAppLibrary(QCoreApplication::applicationDirPath());
+    LoadedApp loaded = loadAppLibrary(appDir);
     if (!loaded) {
         std::fprintf(stderr, "vantle: %s\n", qPrintable(loaded.error));
         return 1;
@@ -73,6 +102,10 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "vantle: the app library did not start (code %d)\n", rc);
         return 1;
     }
+    // This version came up once its window is on screen.
+    ConfirmOnShow confirm(appDir);
+    if (window.isVisible()) confirmStarted(appDir);
+    else window.installEventFilter(&confirm);
     return QApplication::exec();
 }
 

@@ -7,7 +7,8 @@ namespace vt::runner {
 namespace {
 
 // check {index}, download, restart: each answers the state it reached; state {after}
-// answers once the state has moved past `after`, so the app can follow a download.
+// answers once the state has moved past `after`, so the app can follow a download;
+// cancel stops a download under way.
 class UpdaterPlugin final : public platform::Channel {
 public:
     explicit UpdaterPlugin(UpdaterConfig config) : updater_(std::move(config)) {}
@@ -22,6 +23,10 @@ public:
         }
         if (method == QLatin1String("download")) co_return co_await updater_.download();
         if (method == QLatin1String("restart")) co_return co_await updater_.restart();
+        if (method == QLatin1String("cancel")) {
+            updater_.cancel();
+            co_return updater_.snapshot();
+        }
         if (method == QLatin1String("state")) {
             bool ok = false;
             const qint64 after = map.value(QStringLiteral("after")).toLongLong(&ok);

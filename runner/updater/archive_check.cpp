@@ -24,15 +24,24 @@ bool ed25519Verify(const QByteArray& publicKey, const QByteArray& message, const
                             static_cast<size_t>(message.size())) == 1;
 }
 
+void checkEntrySignature(const QString& platform, const IndexEntry& entry, const QByteArray& publicKey) {
+    if (!ed25519Verify(publicKey, signedStatement(platform, entry), entry.signature))
+        throw UpdateError(QStringLiteral("安装包签名不对，已丢弃"));
+}
+
+void checkArchive(QFile& file, const QString& platform, const IndexEntry& entry, const QByteArray& publicKey) {
+    if (!file.isOpen() || !file.seek(0)) throw UpdateError(QStringLiteral("安装包读不出来"));
+    if (file.size() != entry.size) throw UpdateError(QStringLiteral("安装包大小不对，已丢弃"));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.pos() != entry.size) throw UpdateError(QStringLiteral("安装包读不出来"));
+    if (hash.result() != entry.sha256) throw UpdateError(QStringLiteral("安装包校验不对（SHA-256），已丢弃"));
+    checkEntrySignature(platform, entry, publicKey);
+}
+
 void checkArchive(const QString& path, const QString& platform, const IndexEntry& entry, const QByteArray& publicKey) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw UpdateError(QStringLiteral("安装包读不出来"));
-    if (file.size() != entry.size) throw UpdateError(QStringLiteral("安装包大小不对，已丢弃"));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) throw UpdateError(QStringLiteral("安装包读不出来"));
-    if (hash.result() != entry.sha256) throw UpdateError(QStringLiteral("安装包校验不对（SHA-256），已丢弃"));
-    if (!ed25519Verify(publicKey, signedStatement(platform, entry), entry.signature))
-        throw UpdateError(QStringLiteral("安装包签名不对，已丢弃"));
+    checkArchive(file, platform, entry, publicKey);
 }
 
 }  // namespace vt::runner

@@ -3,9 +3,11 @@
 #include "core/net/fetch_rule.h"
 #include "core/platform/host_abi.h"
 #include "updater/archive_check.h"
+#include "updater/install_health.h"
 #include "updater/tar_unpack.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +16,17 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vt::runner {
 
@@ -59,20 +69,54 @@ QNetworkRequest requestFor(const QUrl& url, std::chrono::milliseconds timeout) {
     return request;
 }
 
-void guardRedirects(QNetworkReply* reply) {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
-        if (vtIsFetchableUrl(to)) emit reply->redirectAllowed();
-        else reply->abort();
+// Why a transfer was stopped from this side, so the player hears what happened.
+enum class Stop { none, redirect, deadline, cancelled, tooLarge, writeFailed };
+
+void guardRedirects(QNetworkReply* reply, Stop& stop) {
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, &stop](const QUrl& to) {
+        if (vtIsFetchableUrl(to)) {
+            emit reply->redirectAllowed();
+        } else {
+            stop = Stop::redirect;
+            reply->abort();
+        }
     });
 }
 
-QString fetchError(QNetworkReply& reply) {
+QString fetchError(QNetworkReply& reply, Stop stop) {
+    switch (stop) {
+    case Stop::redirect: return QStringLiteral("服务器把下载转去了不安全的地址，已拒绝");
+    case Stop::deadline: return QStringLiteral("下载太久没完成，已停下");
+    case Stop::cancelled: return QStringLiteral("下载已取消");
+    case Stop::none:
+    case Stop::tooLarge:
+    case Stop::writeFailed: break;
+    }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply.error() == QNetworkReply::NoError && status == 200) return {};
-    if (status > 0 && reply.error() != QNetworkReply::OperationCanceledError) return QStringLiteral("服务器回了 %1").arg(status);
-    if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("下载超时或被中断");
+    if (status > 0 && status != 200) return QStringLiteral("服务器回了 %1").arg(status);
+    if (reply.error() == QNetworkReply::TimeoutError || reply.error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("服务器太久没有回应");
+    // A reply that started and then broke off.
+    if (status == 200) return QStringLiteral("连接中途断了，没有下载完");
     return QStringLiteral("连不上更新服务器");
+}
+
+UpdateError writeFailed(int error) {
+    if (error == ENOSPC || error == EDQUOT) return UpdateError(QStringLiteral("磁盘空间不够"));
+    return UpdateError(QStringLiteral("保存安装包失败"));
+}
+
+// Renames without ever replacing what is there.
+bool renameFresh(const QString& from, const QString& to) {
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+#if defined(__linux__)
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0;
+#else
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return false;
+    return std::rename(a.constData(), b.constData()) == 0;
+#endif
 }
 
 }  // namespace
@@ -84,8 +128,13 @@ UpdaterConfig UpdaterConfig::builtIn() {
     c.build = VT_BUILD_NUMBER;
     c.publicKey = QByteArray::fromBase64(QByteArrayLiteral(VT_UPDATE_PUBLIC_KEY));
     c.appDir = QCoreApplication::applicationDirPath();
-    c.relaunch = [](const QString& program, const QString& workingDir) {
-        return QProcess::startDetached(program, {}, workingDir);
+    auto pid = std::make_shared<qint64>(0);
+    c.relaunch = [pid](const QString& program, const QString& workingDir) {
+        return QProcess::startDetached(program, {}, workingDir, pid.get());
+    };
+    c.relaunchedAlive = [pid] { return *pid > 0 && (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM); };
+    c.stopRelaunched = [pid] {
+        if (*pid > 0) ::kill(static_cast<pid_t>(*pid), SIGTERM);
     };
     c.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
     return c;
@@ -96,6 +145,7 @@ SelfUpdater::SelfUpdater(UpdaterConfig config, QObject* parent) : QObject(parent
 SelfUpdater::~SelfUpdater() {
     // Whoever still waits for a change hears that none will come, instead of waiting for good.
     closing_ = true;
+    cancel();
     for (const auto h : std::exchange(waiters_, {})) h.resume();
 }
 
@@ -167,6 +217,8 @@ QCoro::Task<QVariantMap> SelfUpdater::check(QUrl index) {
             co_return snapshot();
         }
         if (!vtIsFetchableUrl(entry->url)) throw UpdateError(QStringLiteral("安装包地址不对"));
+        // The signature covers every field of the entry: nothing is fetched for one that fails.
+        checkEntrySignature(config_.platform, *entry, config_.publicKey);
         entry_ = entry;
         publish(Phase::available);
     } catch (const UpdateError& e) {
@@ -187,30 +239,43 @@ QCoro::Task<QVariantMap> SelfUpdater::download() {
         publish(Phase::freshInstall);
         co_return snapshot();
     }
+    const auto lock = UpdateLock::tryTake(*layout);
+    if (!lock) {
+        failWith(QStringLiteral("另一个窗口正在更新，请稍后再试"));
+        co_return snapshot();
+    }
     const IndexEntry entry = *entry_;
     const QString part = layout->stagingDir() + QLatin1Char('/') + entry.id() + QStringLiteral(".tar.part");
     const QString done = layout->stagingDir() + QLatin1Char('/') + entry.id() + QStringLiteral(".tar");
     received_ = 0;
     total_ = entry.size;
     staged_.clear();
+    cancelled_ = false;
     publish(Phase::downloading);
     QPointer<SelfUpdater> self(this);
     try {
-        if (!QDir().mkpath(layout->stagingDir())) throw UpdateError(QStringLiteral("准备下载目录失败"));
+        layout->makeStaging();
         QFile::remove(part);
         QFile::remove(done);
         co_await fetchToFile(entry.url, part, entry.size);
-        if (!self) co_return {};
+        if (!self || closing_) co_return {};
         checkArchive(part, config_.platform, entry, config_.publicKey);
-        if (!QFile::rename(part, done)) throw UpdateError(QStringLiteral("保存安装包失败"));
+        if (!renameFresh(part, done)) throw UpdateError(QStringLiteral("保存安装包失败"));
+        syncFolder(layout->stagingDir());
         staged_ = done;
         publish(Phase::ready);
     } catch (const UpdateError& e) {
+        // Nothing rejected or half-done stays behind.
         QFile::remove(part);
-        if (!self) co_return {};
+        if (!self || closing_) co_return {};
         failWith(e.text());
     }
     co_return snapshot();
+}
+
+void SelfUpdater::cancel() {
+    cancelled_ = true;
+    if (active_) active_->abort();
 }
 
 QCoro::Task<QVariantMap> SelfUpdater::restart() {
@@ -223,6 +288,11 @@ QCoro::Task<QVariantMap> SelfUpdater::restart() {
         publish(Phase::freshInstall);
         co_return snapshot();
     }
+    auto lock = UpdateLock::tryTake(*layout);
+    if (!lock) {
+        failWith(QStringLiteral("另一个窗口正在更新，请稍后再试"));
+        co_return snapshot();
+    }
     publish(Phase::installing);
     QPointer<SelfUpdater> self(this);
     // Lets the window show the installing state before the work below holds the thread.
@@ -231,111 +301,193 @@ QCoro::Task<QVariantMap> SelfUpdater::restart() {
     tick.start(0);
     co_await tick;
     if (!self) co_return {};
+    QString version;
+    QString previous;
     try {
-        install(*layout);
-        QFile::remove(staged_);
-        staged_.clear();
-        if (config_.quit) config_.quit();
+        std::tie(version, previous) = install(*layout);
     } catch (const UpdateError& e) {
+        // The download is spent: a new try starts from the offer.
+        if (!staged_.isEmpty()) QFile::remove(staged_);
+        staged_.clear();
         failWith(e.text());
+        co_return snapshot();
     }
+    // The new version takes its own look at the install as it starts.
+    lock.reset();
+    const bool started = config_.relaunch && config_.relaunch(layout->currentRunner(), layout->root());
+    const bool cameUp = started && co_await confirmed(*layout, version);
+    if (!self) co_return {};
+    if (cameUp) {
+        if (config_.quit) config_.quit();
+        co_return snapshot();
+    }
+    if (started && config_.stopRelaunched) config_.stopRelaunched();
+    // Back to the version that was current: the next start must not differ from this run.
+    try {
+        layout->switchCurrent(previous);
+        removeTrial(*layout);
+        if (!started || !config_.relaunchedAlive || !config_.relaunchedAlive())
+            QDir(layout->root() + QLatin1Char('/') + version).removeRecursively();
+    } catch (const UpdateError&) {
+        qCWarning(lcSelfUpdate) << "could not switch back to" << previous;
+    }
+    failWith(QStringLiteral("新版本没能启动，还在用现在的版本"));
     co_return snapshot();
 }
 
-void SelfUpdater::install(const InstallLayout& layout) {
+QCoro::Task<bool> SelfUpdater::confirmed(InstallLayout layout, QString version) {
+    QPointer<SelfUpdater> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        const auto trial = readTrial(layout);
+        if (trial && trial->version == version && trial->state == Trial::State::good) co_return true;
+        if (config_.relaunchedAlive && !config_.relaunchedAlive()) co_return false;
+        if (waited.elapsed() >= config_.confirmTimeout.count()) co_return false;
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(config_.confirmPoll);
+        co_await poll;
+        if (!self) co_return false;
+    }
+}
+
+std::pair<QString, QString> SelfUpdater::install(const InstallLayout& layout) {
     const IndexEntry entry = *entry_;
     if (compareRelease(entry.version, entry.build, config_.version, config_.build) <= 0)
         throw UpdateError(QStringLiteral("这不是更新的版本"));
-    // Checked again right before unpacking: the staged file sat on disk since the download.
-    checkArchive(staged_, config_.platform, entry, config_.publicKey);
-
-    const QString unpackDir = layout.stagingDir() + QLatin1Char('/') + entry.id() + QStringLiteral(".unpack");
-    const QString versionDir = layout.versionDir(entry.id());
-    QDir(unpackDir).removeRecursively();
+    // Checked again right before unpacking, and unpacked from the very file that was checked.
+    QFile archive(staged_);
+    if (!archive.open(QIODevice::ReadOnly)) throw UpdateError(QStringLiteral("安装包读不出来"));
+    const auto discard = [this, &archive] {
+        archive.close();
+        QFile::remove(staged_);
+        staged_.clear();
+    };
     try {
-        const QStringList files = unpackTar(staged_, unpackDir);
+        checkArchive(archive, config_.platform, entry, config_.publicKey);
+    } catch (const UpdateError&) {
+        discard();
+        throw;
+    }
+
+    const QString unpackDir = layout.makeStaging() + QLatin1Char('/') + entry.id() + QStringLiteral(".unpack");
+    QDir(unpackDir).removeRecursively();
+    // Never the folder of a version that is current or running: always one of its own.
+    const QString name = layout.freshVersionName(entry.id());
+    const QString versionDir = layout.versionDir(name);
+    try {
+        const QStringList files = unpackTar(archive, unpackDir, config_.unpackIo);
         if (!files.contains(QLatin1String(kRunnerFileName)) ||
             !QFileInfo(unpackDir + QLatin1Char('/') + QLatin1String(kRunnerFileName)).isExecutable())
             throw UpdateError(QStringLiteral("安装包里没有可以启动的程序"));
-        // A folder left by an earlier attempt that never became current gives way.
-        if (QFileInfo::exists(versionDir) && !QDir(versionDir).removeRecursively())
-            throw UpdateError(QStringLiteral("清理旧的安装目录失败"));
-        if (!QDir().rename(unpackDir, versionDir)) throw UpdateError(QStringLiteral("放置新版本失败"));
+        if (!renameFresh(unpackDir, versionDir)) throw UpdateError(QStringLiteral("放置新版本失败"));
+        if (!syncFolder(layout.versionsDir())) throw UpdateError(QStringLiteral("放置新版本失败"));
     } catch (const UpdateError&) {
         QDir(unpackDir).removeRecursively();
         throw;
     }
+    discard();
 
     const QString previous = layout.currentTarget();
-    const QString next = QStringLiteral("versions/") + entry.id();
-    layout.switchCurrent(next);
-    const bool started = config_.relaunch && config_.relaunch(layout.currentRunner(), layout.root());
-    if (!started) {
-        // Back to the version that was current: the next start must not differ from this run.
-        try {
-            layout.switchCurrent(previous);
-        } catch (const UpdateError&) {
-            qCWarning(lcSelfUpdate) << "could not switch back to" << previous;
-        }
-        throw UpdateError(QStringLiteral("新版本没能启动，还在用现在的版本"));
+    const QString next = QStringLiteral("versions/") + name;
+    try {
+        const QString installer = QDir(layout.root()).relativeFilePath(QFileInfo(config_.appDir).canonicalFilePath());
+        writeTrial(layout, Trial{next, previous, Trial::State::installed, installer});
+        layout.switchCurrent(next);
+    } catch (const UpdateError&) {
+        removeTrial(layout);
+        QDir(versionDir).removeRecursively();
+        throw;
     }
+    return {next, previous};
 }
 
 QCoro::Task<QByteArray> SelfUpdater::fetchSmall(QUrl url, qint64 limit) {
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network_->get(requestFor(url, config_.transferTimeout)),
                                                                      [](QNetworkReply* r) { r->deleteLater(); });
-    guardRedirects(reply.get());
-    bool tooLarge = false;
+    Stop stop = Stop::none;
     QNetworkReply* raw = reply.get();
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit, &tooLarge](qint64 received, qint64 total) {
+    guardRedirects(raw, stop);
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit, &stop](qint64 received, qint64 total) {
         if (received > limit || total > limit) {
-            tooLarge = true;
+            stop = Stop::tooLarge;
             raw->abort();
         }
     });
     co_await raw;
-    if (tooLarge) throw UpdateError(QStringLiteral("更新索引太大"));
-    if (const QString error = fetchError(*raw); !error.isEmpty()) throw UpdateError(QStringLiteral("读取更新索引失败：") + error);
+    if (stop == Stop::tooLarge) throw UpdateError(QStringLiteral("更新索引太大"));
+    if (const QString error = fetchError(*raw, stop); !error.isEmpty())
+        throw UpdateError(QStringLiteral("读取更新索引失败：") + error);
     co_return raw->readAll();
 }
 
 QCoro::Task<> SelfUpdater::fetchToFile(QUrl url, QString path, qint64 expected) {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw UpdateError(QStringLiteral("保存安装包失败"));
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw UpdateError(QStringLiteral("保存安装包失败"));
+    // Closed by hand on the way out: a close that fails is a failed save.
+    int open = fd;
+    const auto closer = qScopeGuard([&open] {
+        if (open >= 0) ::close(open);
+    });
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network_->get(requestFor(url, config_.transferTimeout)),
                                                                      [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* raw = reply.get();
-    guardRedirects(raw);
-    bool overSize = false;
-    bool writeFailed = false;
+    Stop stop = cancelled_ ? Stop::cancelled : Stop::none;
+    int writeError = 0;
+    guardRedirects(raw, stop);
+    active_ = raw;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, raw, [raw, &stop] {
+        if (stop == Stop::none) stop = Stop::deadline;
+        raw->abort();
+    });
+    deadline.start(config_.downloadDeadline);
     const auto drain = [&, raw] {
-        if (overSize || writeFailed) return;
+        if (stop != Stop::none) return;
         const QByteArray chunk = raw->readAll();
         if (chunk.isEmpty()) return;
         if (received_ + chunk.size() > expected) {
-            overSize = true;
+            stop = Stop::tooLarge;
             raw->abort();
             return;
         }
-        if (out.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            raw->abort();
-            return;
+        const char* data = chunk.constData();
+        qint64 left = chunk.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, data, static_cast<std::size_t>(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
+                stop = Stop::writeFailed;
+                raw->abort();
+                return;
+            }
+            data += n;
+            left -= n;
         }
         received_ += chunk.size();
         ++seq_;
         changed();
     };
     connect(raw, &QNetworkReply::readyRead, raw, drain);
+    if (stop == Stop::cancelled) raw->abort();
     co_await raw;
+    active_ = nullptr;
+    if (cancelled_ && stop == Stop::none) stop = Stop::cancelled;
     drain();
-    if (overSize) throw UpdateError(QStringLiteral("安装包大小不对，已丢弃"));
-    if (writeFailed) throw UpdateError(QStringLiteral("保存安装包失败"));
-    if (const QString error = fetchError(*raw); !error.isEmpty()) throw UpdateError(QStringLiteral("下载失败：") + error);
-    if (!out.flush()) throw UpdateError(QStringLiteral("保存安装包失败"));
-    out.close();
+    deadline.stop();
+    if (stop == Stop::tooLarge) throw UpdateError(QStringLiteral("安装包大小不对，已丢弃"));
+    if (stop == Stop::writeFailed) throw writeFailed(writeError);
+    if (const QString error = fetchError(*raw, stop); !error.isEmpty()) throw UpdateError(QStringLiteral("下载失败：") + error);
+    if (received_ != expected) throw UpdateError(QStringLiteral("下载失败：连接中途断了，没有下载完"));
+    if (::fsync(fd) != 0) throw writeFailed(errno);
+    open = -1;
+    if (::close(fd) != 0) throw writeFailed(errno);
 }
 
 }  // namespace vt::runner

@@ -1,12 +1,15 @@
 #pragma once
-// The desktop self-updater: reads the release index, downloads the archive of a newer
-// release into the install's staging folder with progress, checks its size, SHA-256 and
-// signature, and on restart unpacks it beside the running version, switches "current"
-// to it and starts it. Nothing unchecked is unpacked or run, and a failure at any step
+// The desktop self-updater: reads the release index and checks the release's signature,
+// downloads the archive of a newer release into the install's staging folder with
+// progress, checks its size, SHA-256 and signature, and on restart unpacks it into a
+// fresh version folder, switches "current" to it, starts it and waits for it to confirm
+// that it came up, going back to the running version when it does not. Nothing unchecked
+// is unpacked or run, no version folder is ever written over, and a failure at any step
 // leaves the running install as it was.
 
 #include "updater/install_layout.h"
 #include "updater/release_index.h"
+#include "updater/tar_unpack.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -32,9 +35,20 @@ struct UpdaterConfig {
     QString appDir;        // the running executable's folder
     // Starts the program of the new version; false when it could not.
     std::function<bool(const QString& program, const QString& workingDir)> relaunch;
+    // Whether the program last relaunched still runs (unset: taken to run), and a way to
+    // stop it when it never confirms its start.
+    std::function<bool()> relaunchedAlive;
+    std::function<void()> stopRelaunched;
     std::function<void()> quit;  // ends this process once the new one runs
     qint64 maxIndexBytes = 1 << 20;
     std::chrono::milliseconds transferTimeout{30'000};
+    // The whole download, however the bytes trickle in.
+    std::chrono::milliseconds downloadDeadline{60LL * 60 * 1000};
+    // How long a new version has to confirm its start, and how often that is looked at.
+    std::chrono::milliseconds confirmTimeout{60'000};
+    std::chrono::milliseconds confirmPoll{200};
+    // Between the unpacker and the disk (tests put failures in).
+    UnpackIo unpackIo;
 
     // This build: its platform, version and key, the folder it runs from, a detached
     // process for the new version and the application's quit.
@@ -58,6 +72,8 @@ public:
     QCoro::Task<QVariantMap> check(QUrl index);
     QCoro::Task<QVariantMap> download();
     QCoro::Task<QVariantMap> restart();
+    // Stops a download under way; its half-done file is removed.
+    void cancel();
     // The snapshot once seq() is above `after`.
     QCoro::Task<QVariantMap> stateAfter(qint64 after);
 
@@ -75,7 +91,9 @@ private:
     void failWith(const QString& error);
     QCoro::Task<QByteArray> fetchSmall(QUrl url, qint64 limit);
     QCoro::Task<> fetchToFile(QUrl url, QString path, qint64 expected);
-    void install(const InstallLayout& layout);
+    // Unpacks and switches; the folder switched to and the one before, for a way back.
+    std::pair<QString, QString> install(const InstallLayout& layout);
+    QCoro::Task<bool> confirmed(InstallLayout layout, QString version);
     bool busy() const { return phase_ == Phase::checking || phase_ == Phase::downloading || phase_ == Phase::installing; }
 
     UpdaterConfig config_;
@@ -90,6 +108,8 @@ private:
     std::vector<std::coroutine_handle<>> waiters_;
     bool wakeQueued_ = false;
     bool closing_ = false;
+    QNetworkReply* active_ = nullptr;  // the download under way
+    bool cancelled_ = false;
 };
 
 }  // namespace vt::runner

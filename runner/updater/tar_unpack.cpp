@@ -4,11 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vt::runner {
 
@@ -17,6 +22,12 @@ namespace {
 constexpr qint64 kBlock = 512;
 
 UpdateError broken(const char* what) { return UpdateError(QStringLiteral("安装包内容不对（%1）").arg(QLatin1String(what))); }
+
+// A failed write, by its cause: a full disk (or quota) is the player's to fix.
+UpdateError writeFailed(int error) {
+    if (error == ENOSPC || error == EDQUOT) return UpdateError(QStringLiteral("磁盘空间不够"));
+    return UpdateError(QStringLiteral("写入新版本失败"));
+}
 
 QByteArray field(const char* header, int offset, int length) {
     const QByteArray raw(header + offset, length);
@@ -55,15 +66,99 @@ QString checkedName(const QByteArray& raw) {
     return name;
 }
 
+// Each missing folder of `relative` under `root`, made 0755 whatever the umask; the
+// folders made are added to `made` so their entries can be synced.
+void makeFolders(const QString& root, const QString& relative, QStringList& made) {
+    QString at = root;
+    for (const QString& part : relative.split(QLatin1Char('/'))) {
+        at += QLatin1Char('/') + part;
+        const QByteArray path = QFile::encodeName(at);
+        if (::mkdir(path.constData(), 0700) == 0) {
+            if (::chmod(path.constData(), 0755) != 0) throw writeFailed(errno);
+            made.append(at);
+            continue;
+        }
+        struct stat st {};
+        // Never through a link: only folders this unpack made or found as folders.
+        if (errno != EEXIST || ::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) throw broken("folder");
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // The close's own failure counts: some file systems report a full disk only there.
+    int release() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+void writeAll(const UnpackIo& io, int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = io.write ? io.write(fd, data, static_cast<std::size_t>(size))
+                                   : ::write(fd, data, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw writeFailed(n < 0 ? errno : ENOSPC);
+        data += n;
+        size -= n;
+    }
+}
+
+void writeFile(QFile& in, const QString& target, qint64 size, bool executable, const UnpackIo& io) {
+    const QByteArray path = QFile::encodeName(target);
+    // O_EXCL | O_NOFOLLOW: never write through something already there.
+    Fd out(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) throw UpdateError(QStringLiteral("写入新版本失败"));
+    qint64 left = size;
+    QByteArray chunk;
+    while (left > 0) {
+        chunk = in.read(std::min<qint64>(left, 1 << 20));
+        if (chunk.isEmpty()) throw broken("end");
+        writeAll(io, out.get(), chunk.constData(), chunk.size());
+        left -= chunk.size();
+    }
+    if (::fchmod(out.get(), executable ? 0755 : 0644) != 0) throw writeFailed(errno);
+    if ((io.fsync ? io.fsync(out.get()) : ::fsync(out.get())) != 0) throw writeFailed(errno);
+    if (out.release() != 0) throw writeFailed(errno);
+}
+
 }  // namespace
 
-QStringList unpackTar(const QString& archivePath, const QString& destination) {
+bool syncFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+QStringList unpackTar(const QString& archivePath, const QString& destination, const UnpackIo& io) {
     QFile in(archivePath);
     if (!in.open(QIODevice::ReadOnly)) throw UpdateError(QStringLiteral("安装包读不出来"));
-    QDir dest(destination);
-    if (dest.exists() || !QDir().mkpath(destination)) throw UpdateError(QStringLiteral("准备安装目录失败"));
+    return unpackTar(in, destination, io);
+}
+
+QStringList unpackTar(QFile& in, const QString& destination, const UnpackIo& io) {
+    if (!in.isOpen() || !in.seek(0)) throw UpdateError(QStringLiteral("安装包读不出来"));
+    const QByteArray destPath = QFile::encodeName(destination);
+    if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink() || ::mkdir(destPath.constData(), 0700) != 0)
+        throw UpdateError(QStringLiteral("准备安装目录失败"));
+    if (::chmod(destPath.constData(), 0755) != 0) throw writeFailed(errno);
+    const QDir dest(destination);
 
     QStringList written;
+    QList<qint64> sizes;
+    QStringList folders{destination};
     QSet<QString> seen;
     std::array<char, kBlock> header{};
     bool ended = false;
@@ -83,33 +178,31 @@ QStringList unpackTar(const QString& archivePath, const QString& destination) {
         const char type = header[156];
         const qint64 size = octal(header.data(), 124, 12);
         const qint64 mode = octal(header.data(), 100, 8);
-        const QString target = dest.filePath(name);
 
         if (type == '5') {
-            if (size != 0 || !QDir().mkpath(target)) throw broken("folder");
+            if (size != 0) throw broken("folder");
+            makeFolders(destination, name, folders);
             continue;
         }
         if (type != '0' && type != '\0') throw broken("type");
         if (size > in.size() - in.pos()) throw broken("size");
         const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !QDir().mkpath(dest.filePath(name.left(slash)))) throw broken("folder");
-        QFile out(target);
-        // NewOnly: never write through something already there.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw UpdateError(QStringLiteral("写入新版本失败"));
-        qint64 left = size;
-        QByteArray chunk;
-        while (left > 0) {
-            chunk = in.read(std::min<qint64>(left, 1 << 20));
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size()) throw UpdateError(QStringLiteral("写入新版本失败"));
-            left -= chunk.size();
-        }
-        const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-        const auto exec = (mode & 0111) ? (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther) : QFileDevice::Permissions();
-        if (!out.setPermissions(perms | exec)) throw UpdateError(QStringLiteral("写入新版本失败"));
-        out.close();
+        if (slash > 0) makeFolders(destination, name.left(slash), folders);
+        writeFile(in, dest.filePath(name), size, (mode & 0111) != 0, io);
         written.append(name);
+        sizes.append(size);
         const qint64 pad = (kBlock - size % kBlock) % kBlock;
         if (pad && in.skip(pad) != pad) throw broken("end");
+    }
+    // What the disk holds now, not what the writes said.
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(dest.filePath(written[i])).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size != sizes[i])
+            throw UpdateError(QStringLiteral("写入新版本失败（%1 不完整）").arg(written[i]));
+    }
+    for (const QString& folder : folders) {
+        if (!syncFolder(folder)) throw writeFailed(errno);
     }
     return written;
 }

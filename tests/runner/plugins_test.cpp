@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <QSemaphore>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -144,9 +147,7 @@ protected:
                             QFile::WriteOther | QFile::ExeOther;
         return (p & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) && !(p & others);
     }
-    SettingsOpener openerAt(const QString& path) {
-        return [path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); };
-    }
+    SettingsOpener openerAt(const QString& path) { return settingsFile(path); }
     QString path(const QString& name) const { return dir_.filePath(name); }
 
     QTemporaryDir dir_;
@@ -250,6 +251,76 @@ TEST_F(PrefsPluginTest, TheFileIsReadableByItsOwnerOnly) {
     ASSERT_TRUE(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     call(*makePrefsPlugin(openerAt(old)), "set", {{"key", "vt.guest_id"}, {"value", "0123456789abcdef"}});
     EXPECT_TRUE(ownerOnly(old));
+}
+
+// A file no app of ours would grow to is damaged: set aside whole, never parsed, and the
+// store starts again empty. One at the cap is still read.
+TEST_F(PrefsPluginTest, AnOversizedFileIsSetAsideUnread) {
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool setAside;
+    };
+    const Case cases[] = {{"at the cap", kMaxSettingsBytes, false}, {"one byte over", kMaxSettingsBytes + 1, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("big%1.conf").arg(++n));
+        QByteArray bytes("[General]\nvt.theme_mode=dark\nvt.session_lesson=");
+        bytes += QByteArray(c.size - bytes.size() - 1, 'a') + '\n';
+        ASSERT_EQ(bytes.size(), c.size);
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        auto prefs = makePrefsPlugin(openerAt(file));
+        const QVariantMap got = call(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}).toMap();
+        EXPECT_EQ(got.value("vt.theme_mode").toString(), c.setAside ? QString() : QStringLiteral("dark"));
+        EXPECT_EQ(QFileInfo(file + ".damaged").size(), c.setAside ? c.size : 0);
+        if (c.setAside) {
+            EXPECT_TRUE(ownerOnly(file + ".damaged"));
+        }
+        call(*prefs, "set", {{"key", "vt.order_pct"}, {"value", 0.5}});
+        EXPECT_EQ(QFileInfo(file).size() < 1024, c.setAside);
+    }
+}
+
+// The store works on a worker of its own: while the disk holds a call up, the window's
+// events go on, and the calls still finish in the order they were made.
+TEST_F(PrefsPluginTest, ASlowStoreNeverHoldsTheWindowUp) {
+    QSemaphore disk;
+    const QString file = path("slow.conf");
+    const SettingsOpener plain = openerAt(file);
+    auto prefs = makePrefsPlugin([&disk, plain] {
+        disk.acquire();
+        return plain();
+    });
+    auto first = prefs->invoke("set", QVariantMap{{"key", "vt.theme_mode"}, {"value", "dark"}});
+    auto second = prefs->invoke("set", QVariantMap{{"key", "vt.theme_mode"}, {"value", "light"}});
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    test::spinUntil([&] { return ticked; });
+    EXPECT_TRUE(ticked) << "the event loop ran while the store was held";
+    EXPECT_FALSE(first.isReady());
+    disk.release(1000);  // every open from now on
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(call(*prefs, "getAll", {{"keys", QStringList{"vt.theme_mode"}}}).toMap().value("vt.theme_mode"), "light");
+}
+
+// A copy of the file as it stood, before a damaged value in it is replaced.
+TEST_F(PrefsPluginTest, KeepsACopyOfTheFileWhenAsked) {
+    const QString file = path("guest.conf");
+    auto prefs = makePrefsPlugin(openerAt(file));
+    call(*prefs, "set", {{"key", "vt.guest_id"}, {"value", "bad guest id with spaces!!"}});
+    call(*prefs, "keepDamagedCopy");
+    call(*prefs, "set", {{"key", "vt.guest_id"}, {"value", "0123456789abcdef0123456789abcdef"}});
+    QSettings copy(file + ".damaged", QSettings::IniFormat);
+    EXPECT_EQ(copy.value("vt.guest_id").toString(), "bad guest id with spaces!!");
+    EXPECT_TRUE(ownerOnly(file + ".damaged"));
+    EXPECT_EQ(call(*prefs, "getAll", {{"keys", QStringList{"vt.guest_id"}}}).toMap().value("vt.guest_id"),
+              "0123456789abcdef0123456789abcdef");
 }
 
 TEST_F(PrefsPluginTest, BadCalls) {

@@ -91,6 +91,10 @@ MemoryPlatform::MemoryPlatform(const QStringList& without) {
                 if (prefs.contains(key)) out.insert(key, prefs.value(key));
             return out;
         }
+        if (method == QLatin1String("keepDamagedCopy")) {
+            damagedPrefs = prefs;
+            return {};
+        }
         const QString key = stringArg(args, "key");
         if (method != QLatin1String("set") && method != QLatin1String("remove"))
             throw unknownMethod(QLatin1String(kPrefsChannel), method);

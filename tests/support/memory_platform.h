@@ -12,6 +12,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <optional>
 
 namespace vt::test {
 
@@ -44,6 +45,7 @@ public:
 
     // Preferences.
     QVariantMap prefs;
+    std::optional<QVariantMap> damagedPrefs;  // the copy kept by keepDamagedCopy
     bool failPrefsReads = false;
     bool failPrefsWrites = false;
 

@@ -73,6 +73,8 @@ QCoro::Task<> PrefsChannel::remove(QString key) {
     co_await invokeChannel(kPrefsChannel, QStringLiteral("remove"), args);
 }
 
+QCoro::Task<> PrefsChannel::keepDamagedCopy() { co_await invokeChannel(kPrefsChannel, QStringLiteral("keepDamagedCopy")); }
+
 QCoro::Task<> WindowManagerChannel::ensureInitialized() {
     co_await invokeChannel(kWindowManagerChannel, QStringLiteral("ensureInitialized"));
 }

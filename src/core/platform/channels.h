@@ -36,6 +36,8 @@ public:
     // Throws ChannelError("write-failed") when the store could not be written.
     static QCoro::Task<> set(QString key, QVariant value);
     static QCoro::Task<> remove(QString key);
+    // Keeps a copy of the store as it is now beside it, as for a damaged file.
+    static QCoro::Task<> keepDamagedCopy();
 };
 
 enum class WindowBrightness { light, dark };

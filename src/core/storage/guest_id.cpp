@@ -1,5 +1,6 @@
 #include "core/storage/guest_id.h"
 
+#include "core/net/transport.h"
 #include "core/storage/prefs.h"
 
 #include <QByteArray>
@@ -7,9 +8,26 @@
 
 namespace vt {
 
+namespace {
+
+// The copy is asked for first, so the store makes it before the new id reaches the file.
+void keepCopyThenStore(Prefs& prefs, const QString& key, const QString& id) {
+    [](QCoro::Task<> copy) -> QCoro::Task<> {
+        try {
+            co_await std::move(copy);
+        } catch (const std::exception&) {
+            // The new id is stored all the same: a player needs one that works.
+        }
+    }(prefs.keepDamagedCopy());
+    prefs.setString(key, id);
+}
+
+}  // namespace
+
 QString ensureGuestId(Prefs& prefs) {
     const QString key = QStringLiteral("vt.guest_id");
-    if (const auto stored = prefs.getString(key); stored && stored->size() >= 16) return *stored;
+    const auto stored = prefs.getString(key);
+    if (stored && stored->size() >= 16 && net::isHeaderToken(*stored)) return *stored;
 
     // The operating system's generator: cryptographically secure where it matters here.
     quint32 words[4];
@@ -22,8 +40,10 @@ QString ensureGuestId(Prefs& prefs) {
         prefs.setStringForThisRun(key, id);
         return id;
     }
+    // An id that cannot be sent is damaged: the store's copy keeps it before it is replaced.
+    if (prefs.containsKey(key)) keepCopyThenStore(prefs, key, id);
     // The cache holds it at once; a failed write only means a new id next run.
-    prefs.setString(key, id);
+    else prefs.setString(key, id);
     return id;
 }
 

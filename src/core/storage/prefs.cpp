@@ -125,6 +125,8 @@ QCoro::Task<> Prefs::setDouble(const QString& key, double value) { return set(ke
 QCoro::Task<> Prefs::setInt(const QString& key, qint64 value) { return set(key, value); }
 QCoro::Task<> Prefs::setBool(const QString& key, bool value) { return set(key, value); }
 
+QCoro::Task<> Prefs::keepDamagedCopy() { return platform::PrefsChannel::keepDamagedCopy(); }
+
 QCoro::Task<> Prefs::remove(const QString& key) {
     requireAllowed(key);
     values_.remove(key);

@@ -42,6 +42,9 @@ public:
     QCoro::Task<> setInt(const QString& key, qint64 value);
     QCoro::Task<> setBool(const QString& key, bool value);
     QCoro::Task<> remove(const QString& key);
+    // Keeps a copy of the store as it is now, before a damaged value in it is replaced;
+    // the task fails with vt::platform::ChannelError when no copy could be made.
+    QCoro::Task<> keepDamagedCopy();
 
     // The store could not be read when this cache was opened: what it holds is unknown,
     // so a value that must never be replaced by mistake (the guest id) is not written.

@@ -100,7 +100,9 @@ TEST(GuestId, AfterAFailedReadANewIdIsNotStored) {
     EXPECT_FALSE(platform.methods(kPrefs).contains(QStringLiteral("set")));
 }
 
-TEST(GuestId, KeptWhenLongEnoughOtherwiseMadeAndStored) {
+// An id that cannot be sent as a header would fail every call for good: it is damaged,
+// so the store keeps a copy of what it held and a new id takes its place.
+TEST(GuestId, KeptWhenUsableOtherwiseCopiedAsideAndMadeAnew) {
     const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
     struct Case {
         const char* what;
@@ -113,20 +115,34 @@ TEST(GuestId, KeptWhenLongEnoughOtherwiseMadeAndStored) {
         {"15 characters", QStringLiteral("abcdefghijklmno"), false},
         {"not a text", 12345678901234567LL, false},
         {"nothing stored", QVariant(), false},
+        {"spaces and marks", QStringLiteral("bad guest id with spaces!!"), false},
+        {"padding in the middle", QStringLiteral("abcdefgh=ijklmnopq"), false},
+        {"a line break", QStringLiteral("abcdefghijklmnop\r\nX-Other: 1"), false},
+        {"not ASCII", QStringLiteral("访客访客访客访客访客访客访客访客"), false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         test::MemoryPlatform platform;
         if (c.stored.isValid()) platform.prefs.insert(QStringLiteral("vt.guest_id"), c.stored);
         const auto prefs = test::await(Prefs::open());
         const QString id = ensureGuestId(*prefs);
+        test::drainEvents();
         if (c.kept) {
-            EXPECT_EQ(id, c.stored.toString()) << c.what;
+            EXPECT_EQ(id, c.stored.toString());
+            EXPECT_FALSE(platform.damagedPrefs);
             continue;
         }
-        EXPECT_TRUE(hex32.match(id).hasMatch()) << c.what;
-        EXPECT_EQ(ensureGuestId(*prefs), id) << c.what;  // made once, then kept
+        EXPECT_TRUE(hex32.match(id).hasMatch());
+        EXPECT_EQ(ensureGuestId(*prefs), id);  // made once, then kept
         test::drainEvents();
-        EXPECT_EQ(platform.prefs.value(QStringLiteral("vt.guest_id")), id) << c.what;
+        EXPECT_EQ(platform.prefs.value(QStringLiteral("vt.guest_id")), id);
+        // The copy was made before the new id was written.
+        if (c.stored.isValid()) {
+            ASSERT_TRUE(platform.damagedPrefs);
+            EXPECT_EQ(platform.damagedPrefs->value(QStringLiteral("vt.guest_id")), c.stored);
+        } else {
+            EXPECT_FALSE(platform.damagedPrefs);
+        }
     }
     test::MemoryPlatform platform;
     Prefs a, b;

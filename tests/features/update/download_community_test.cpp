@@ -8,6 +8,7 @@
 #include "core/net/limited_fetch.h"
 #include "design/async_view.h"
 #include "design/button.h"
+#include "design/code_box.h"
 #include "design/net_image.h"
 #include "design/pull_refresh.h"
 #include "features/community/ui/community_sheet.h"
@@ -57,6 +58,7 @@ TEST(DownloadPage, RendersTheManifestAndNothingElse) {
                        {"notes", {"一", "二"}},
                        {"platforms",
                         {{"linux", {{"kind", "script"}, {"url", "https://example.com/install.sh"}, {"note", "脚本"}}},
+                         {"macos", {{"kind", "script"}, {"url", "https://example.com/mac.sh"}}},
                          {"android", {{"kind", "store"}, {"url", "https://example.com/store"}, {"version", "0.3.20"}}},
                          {"windows", {{"kind", "download"}, {"url", ""}, {"version", "0.3.24"}}},
                          {"ios", {{"kind", "none"}, {"note", "还在审核"}}},
@@ -67,15 +69,21 @@ TEST(DownloadPage, RendersTheManifestAndNothingElse) {
 
     EXPECT_EQ(s.text("download-version"),
               "最新 0.3.24（build 30）·  · 你现在用的是 " + appVersionText() + "。同一套训练器，记录跟着账号走，换端不丢。");
-    // This device: the install script is offered as its download, never as a command.
+    // This device: the install command to paste, as text, with a button that copies it.
     EXPECT_NE(s.find("download-linux")->findChild<QWidget*>("download-badge"), nullptr);
-    EXPECT_EQ(button(s, "download-go-linux")->text(), "下载 Linux 版");
-    EXPECT_EQ(s.find("download-cmd-linux"), nullptr);
-    EXPECT_EQ(s.find("download-copy-linux"), nullptr);
+    const QString command = macInstallCommand("https://example.com/install.sh");
+    ASSERT_NE(s.find<VtCodeBox>("download-cmd-linux"), nullptr);
+    EXPECT_EQ(s.find<VtCodeBox>("download-cmd-linux")->code(), command);
+    EXPECT_GE(s.find<VtCodeBox>("download-cmd-linux")->height(), s.find<VtCodeBox>("download-cmd-linux")->heightForWidth(
+                                                                      s.find<VtCodeBox>("download-cmd-linux")->width()))
+        << "the command is shown whole, not folded away";
+    EXPECT_EQ(button(s, "download-copy-linux")->text(), "复制安装命令");
+    EXPECT_EQ(s.find("download-go-linux"), nullptr);
+    EXPECT_EQ(button(s, "download-copy-macos")->text(), "复制命令");
+    EXPECT_EQ(s.find("download-cmd-macos"), nullptr) << "another platform's row copies without showing";
     EXPECT_EQ(button(s, "download-go-android")->text(), "下载 Android 版");
     EXPECT_TRUE(button(s, "download-go-android")->isEnabled());
     EXPECT_FALSE(button(s, "download-go-windows")->isEnabled()) << "an empty address";
-    EXPECT_FALSE(button(s, "download-go-web")->isEnabled()) << "plain http opens nowhere";
     EXPECT_FALSE(button(s, "download-none-ios")->isEnabled());
     EXPECT_EQ(s.text("download-version-android"), "v0.3.20 · 比上面那个旧");
     EXPECT_EQ(s.text("download-version-windows"), "v0.3.24");
@@ -84,13 +92,28 @@ TEST(DownloadPage, RendersTheManifestAndNothingElse) {
     EXPECT_EQ(s.find("download-beos"), nullptr);
     EXPECT_NE(s.find("download-notes"), nullptr);
 
-    button(s, "download-go-linux")->click();
+    struct Copy {
+        const char* button;
+        QString command;
+    };
+    for (const Copy& c : {Copy{"download-copy-linux", command}, Copy{"download-copy-macos", macInstallCommand("https://example.com/mac.sh")}}) {
+        QGuiApplication::clipboard()->clear();
+        button(s, c.button)->click();
+        UpdateScreen::settle();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.command);
+        EXPECT_EQ(s.notice(), "已复制，打开「终端」粘贴回车即可");
+    }
+    EXPECT_TRUE(s.platform.launchedUrls.isEmpty()) << "a command is copied, never opened or run";
+
+    // A link the app may not open says so with its address.
+    button(s, "download-go-web")->click();
     UpdateScreen::settle();
-    EXPECT_EQ(s.platform.launchedUrls, QList<QUrl>{QUrl("https://example.com/install.sh")});
+    EXPECT_EQ(s.notice(), "打不开，请手动访问 http://example.com/web");
     s.platform.launcherOpens = false;
     button(s, "download-go-android")->click();
     UpdateScreen::settle();
     EXPECT_EQ(s.notice(), "打不开，请手动访问 https://example.com/store");
+    EXPECT_TRUE(s.platform.launchedUrls.isEmpty());
 }
 
 TEST(DownloadPage, CardsComeAndGoWithTheManifest) {

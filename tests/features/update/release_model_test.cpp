@@ -81,7 +81,9 @@ TEST(AppRelease, AKeyOfTheWrongTypeFailsTheWholeManifest) {
     }
 }
 
-TEST(PlatformRelease, ActionableOnlyWithAKindAndAnHttpsAddress) {
+// Actionable is a kind and an address; whether the address may be opened is the link
+// rule's to say when it is pressed.
+TEST(PlatformRelease, ActionableWithAKindAndAnAddress) {
     struct Case {
         ReleaseKind kind;
         std::optional<QString> url;
@@ -94,13 +96,17 @@ TEST(PlatformRelease, ActionableOnlyWithAKindAndAnHttpsAddress) {
         {ReleaseKind::none, "https://example.com/a.tar", false},
         {ReleaseKind::download, std::nullopt, false},
         {ReleaseKind::download, "", false},
-        {ReleaseKind::download, "http://example.com/a.tar", false},
-        {ReleaseKind::web, "javascript:alert(1)", false},
-        {ReleaseKind::web, "https://user@example.com/", false},
+        {ReleaseKind::download, "http://example.com/a.tar", true},
+        {ReleaseKind::web, "javascript:alert(1)", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ((PlatformRelease{c.kind, c.url, {}, {}}.actionable()), c.want) << c.url.value_or("(none)").toStdString();
     }
+}
+
+TEST(MacInstallCommand, TheAddressGoesInUnchanged) {
+    EXPECT_EQ(macInstallCommand("https://example.com/install.sh"), R"x(/bin/bash -c "$(curl -fsSL https://example.com/install.sh)")x");
+    EXPECT_EQ(macInstallCommand("https://e.com/a%201?x=1&y=%2"), R"x(/bin/bash -c "$(curl -fsSL https://e.com/a%201?x=1&y=%2)")x");
 }
 
 // What the check offers, from a manifest with one entry for this platform.
@@ -133,10 +139,14 @@ TEST(UpdateOffer, DecidesAsTheCheckDoes) {
         {"skipped, on start", next, 1, "0.0.0", good, false, next + "+1", false, false},
         {"skipped, asked for", next, 1, "0.0.0", good, true, next + "+1", true, false},
         {"another build skipped", next, 2, "0.0.0", good, false, next + "+1", true, false},
-        {"no entry for this platform", next, 1, "0.0.0", std::nullopt, true, {}, false, false},
-        {"an entry of kind none", next, 1, "0.0.0", PlatformRelease{ReleaseKind::none, "https://e.com/", {}, {}}, true, {}, false, false},
-        {"an entry without an address", next, 1, "0.0.0", PlatformRelease{ReleaseKind::download, {}, {}, {}}, true, {}, false, false},
-        {"this platform lags at our version", next, 1, "0.0.0", lagging(kVersion), true, {}, false, false},
+        // Whatever this platform's entry says, a newer release is news, and the lowest
+        // supported version forces it.
+        {"no entry for this platform", next, 1, "0.0.0", std::nullopt, true, {}, true, false},
+        {"no entry, below the lowest supported", next, 1, kVersion + ".0.1", std::nullopt, false, {}, true, true},
+        {"no entry, a later build only", kVersion, kAppBuild + 1, "0.0.0", std::nullopt, false, {}, true, false},
+        {"an entry of kind none", next, 1, "0.0.0", PlatformRelease{ReleaseKind::none, "https://e.com/", {}, {}}, true, {}, true, false},
+        {"an entry without an address", next, 1, "0.0.0", PlatformRelease{ReleaseKind::download, {}, {}, {}}, true, {}, true, false},
+        {"this platform lags at our version", next, 1, "0.0.0", lagging(kVersion), true, {}, true, false},
         {"this platform lags but is newer", next + ".1", 1, "0.0.0", lagging(next), true, {}, true, false},
         {"this platform is the latest", next, 1, "0.0.0", lagging(next), true, {}, true, false},
     };

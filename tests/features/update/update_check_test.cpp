@@ -114,6 +114,25 @@ TEST(UpdateCheck, DismissClosesTheOfferAndStoresNothing) {
     EXPECT_TRUE(std::holds_alternative<UpdateAvailable>(stateOf(s)));
 }
 
+// A manifest that lists no entry for this platform still tells of the release, and one
+// below the lowest supported version is forced: never "up to date" for an unsupported app.
+TEST(UpdateCheck, AManifestWithoutThisPlatformStillOffersAndForces) {
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "manual" : "on start");
+        UpdateScreen s;
+        Json manifest = newerManifest(std::string(kAppVersion) + ".1");
+        manifest["latest"]["version"] = std::string(kAppVersion) + ".1";
+        manifest["platforms"] = Json{{"web", {{"kind", "web"}, {"url", "https://example.com/"}}}};
+        serveManifest(manifest);
+        await(s.prefs->setString(kSkipped, QString::fromLatin1(kAppVersion) + ".1+" + QString::number(kAppBuild + 1)));
+        const UpdateState result = manual ? await(controller(s).checkManually()) : (await(controller(s).checkOnStart()), stateOf(s));
+        const auto* offer = std::get_if<UpdateAvailable>(&result);
+        ASSERT_NE(offer, nullptr);
+        EXPECT_TRUE(offer->forced);
+        EXPECT_FALSE(offer->platform);
+    }
+}
+
 TEST(UpdateCheck, TheServersOwnManifestOffersNothingNew) {
     UpdateScreen s;
     EXPECT_EQ(await(controller(s).checkManually()), UpdateState(UpdateIdle{true, false}));

@@ -5,6 +5,7 @@
 
 #include "core/app_version.h"
 #include "design/button.h"
+#include "design/code_box.h"
 #include "design/progress_bar.h"
 #include "features/home/ui/home_page.h"
 #include "features/update/data/desktop_updater.h"
@@ -14,6 +15,8 @@
 #include "features/update/ui/update_dialog.h"
 #include "features/update/ui/update_gate.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -95,7 +98,7 @@ TEST(UpdateDialog, ShowsTheReleaseAndTheWayToGetIt) {
         {"script", offerOf(entry(ReleaseKind::script)), false, 0, true, "打开下载页"},
         {"kind none", offerOf(entry(ReleaseKind::none)), false, 0, true, "知道了"},
         {"empty address", offerOf(entry(ReleaseKind::download, "")), false, 0, true, "知道了"},
-        {"plain http", offerOf(entry(ReleaseKind::download, "http://example.com/a")), false, 0, true, "知道了"},
+        {"plain http", offerOf(entry(ReleaseKind::download, "http://example.com/a")), false, 0, true, "去下载"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,8 +115,43 @@ TEST(UpdateDialog, ShowsTheReleaseAndTheWayToGetIt) {
         EXPECT_EQ(buttonText(s, "update-primary"), c.primary);
         EXPECT_TRUE(s.shown("update-skip"));
         EXPECT_TRUE(s.shown("update-later"));
-        // No install command is ever offered to paste into a shell.
-        for (const VtText* t : s.window.findChildren<VtText*>()) EXPECT_FALSE(t->text().contains("curl"));
+        EXPECT_EQ(s.find("update-command") != nullptr, std::string(c.what) == "script") << "only a script entry has a command";
+    }
+}
+
+// A script entry shows its install command to paste into a terminal, never runs it, and
+// its copy button says once it has copied.
+TEST(UpdateDialog, AScriptEntryShowsItsCommandToCopy) {
+    struct Case {
+        const char* what;
+        std::optional<QString> url;
+        bool box;
+    };
+    const Case cases[] = {
+        {"with an address", QStringLiteral("https://example.com/install.sh"), true},
+        {"with an empty address", QString(), true},
+        {"without an address", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateScreen s;
+        s.show(new QWidget);
+        showUpdateDialog(&s.window, offerOf(entry(ReleaseKind::script, c.url)));
+        UpdateScreen::settle();
+        ASSERT_EQ(s.find("update-command") != nullptr, c.box);
+        if (!c.box) continue;
+        const QString command = macInstallCommand(*c.url);
+        const VtCodeBox* box = s.find<VtCodeBox>("update-command-text");
+        EXPECT_EQ(box->code(), command);
+        EXPECT_GT(box->height(), 20) << "the command is shown, not folded away";
+        EXPECT_GE(box->height(), box->heightForWidth(box->width()));
+        EXPECT_EQ(buttonText(s, "update-copy"), "复制命令");
+        QGuiApplication::clipboard()->clear();
+        s.click("update-copy");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+        EXPECT_EQ(buttonText(s, "update-copy"), "已复制");
+        EXPECT_TRUE(s.platform.launchedUrls.isEmpty());
+        EXPECT_EQ(openRoutes(s), 1) << "copying keeps the dialog open";
     }
 }
 
@@ -149,21 +187,39 @@ TEST(UpdateDialog, AnOptionalUpdateClosesItsWays) {
     }
 }
 
-TEST(UpdateDialog, AForcedUpdateStaysUntilThePlayerUpdatesOrQuits) {
-    UpdateScreen s;
-    s.show(new QWidget);
-    showUpdateDialog(&s.window, offerOf(entry(ReleaseKind::store, "https://example.com/store"), true));
-    UpdateScreen::settle();
-    EXPECT_EQ(s.text("dialog-title"), "需要更新后才能继续");
-    EXPECT_EQ(s.find("update-skip"), nullptr);
-    EXPECT_EQ(s.find("update-later"), nullptr);
-    pressEscape(s);
-    tapOutside(s);
-    EXPECT_EQ(openRoutes(s), 1);
-    s.click("update-primary");
-    UpdateScreen::settle();
-    EXPECT_EQ(s.platform.launchedUrls, QList<QUrl>{QUrl("https://example.com/store")});
-    EXPECT_EQ(openRoutes(s), 1) << "going to the store does not let the player past";
+// A forced update offers no way around it, yet its one button always closes the dialog
+// after trying to open the address, so the app is never left blocked behind it.
+TEST(UpdateDialog, AForcedUpdateHasOneButtonThatAlwaysCloses) {
+    struct Case {
+        const char* what;
+        std::optional<PlatformRelease> platform;
+        QString primary;
+        QList<QUrl> opened;
+    };
+    const Case cases[] = {
+        {"a store entry", entry(ReleaseKind::store, "https://example.com/store"), "去应用商店", {QUrl("https://example.com/store")}},
+        {"no entry for this platform", std::nullopt, "知道了", {}},
+        {"an entry of kind none", entry(ReleaseKind::none), "知道了", {}},
+        {"an address that may not be opened", entry(ReleaseKind::download, "ftp://example.com/a"), "去下载", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateScreen s;
+        s.show(new QWidget);
+        showUpdateDialog(&s.window, offerOf(c.platform, true));
+        UpdateScreen::settle();
+        EXPECT_EQ(s.text("dialog-title"), "需要更新后才能继续");
+        EXPECT_EQ(s.find("update-skip"), nullptr);
+        EXPECT_EQ(s.find("update-later"), nullptr);
+        pressEscape(s);
+        tapOutside(s);
+        EXPECT_EQ(openRoutes(s), 1);
+        EXPECT_EQ(buttonText(s, "update-primary"), c.primary);
+        s.click("update-primary");
+        UpdateScreen::until([&] { return openRoutes(s) == 0; });
+        EXPECT_EQ(openRoutes(s), 0);
+        EXPECT_EQ(s.platform.launchedUrls, c.opened);
+    }
 }
 
 // The self-update dialog follows the updater: the scripted channel plays its states.
@@ -243,8 +299,7 @@ TEST(CheckForUpdates, AlwaysAnswersWithADialogOrANotice) {
         {"updater offers", true, "available", std::nullopt, 200, "desktop-update-dialog", {}},
         {"updater up to date", true, "up-to-date", std::nullopt, 200, {}, upToDate},
         {"updater failed", true, "failed", std::nullopt, 200, {}, "检查更新失败，请稍后再试"},
-        {"build folder, newer manifest", true, "fresh-install", newerManifest(), 200, "update-dialog", {}},
-        {"build folder, nothing new", true, "fresh-install", std::nullopt, 200, {}, upToDate},
+        {"build folder", true, "fresh-install", newerManifest(), 200, {}, upToDate},
         {"manifest offers", false, {}, newerManifest(), 200, "update-dialog", {}},
         {"manifest fails", false, {}, Json::object(), 500, {}, "检查更新失败，请稍后再试"},
         {"manifest has nothing new", false, {}, std::nullopt, 200, {}, upToDate},

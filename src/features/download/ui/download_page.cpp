@@ -7,6 +7,7 @@
 #include "core/platform/platform_adapter.h"
 #include "design/async_view.h"
 #include "design/button.h"
+#include "design/code_box.h"
 #include "design/icons.h"
 #include "design/layout.h"
 #include "design/notice.h"
@@ -17,6 +18,8 @@
 #include "features/download/model/download_order.h"
 #include "features/download/state/release_manifest.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -112,8 +115,21 @@ void openLink(QWidget* from, const QString& url) {
     }(guard, url);
 }
 
-// The button that gets this entry: none gives a disabled "不可用"; an install script is
-// offered as its download, never as a command to paste.
+// The command of a script entry: none without an address to build it from.
+std::optional<QString> commandOf(const PlatformRelease& entry) {
+    if (entry.kind != ReleaseKind::script || !entry.url || entry.url->isEmpty()) return std::nullopt;
+    return macInstallCommand(*entry.url);
+}
+
+// Copies the command for the player to paste; the app itself never runs it.
+void copyCommand(QWidget* from, const QString& command) {
+    QGuiApplication::clipboard()->setText(command);
+    clearVtNotices(from);
+    showVtNotice(from, QStringLiteral("已复制，打开「终端」粘贴回车即可"), kVtNoticeMs);
+}
+
+// The button that gets this entry: none gives a disabled "不可用"; a script entry copies
+// its install command.
 VtButton* actionFor(const DownloadPlatform& row, const PlatformRelease& entry, bool filled) {
     if (entry.kind == ReleaseKind::none) {
         auto* b = new VtButton(QStringLiteral("不可用"), VtButtonKind::outlined);
@@ -123,6 +139,22 @@ VtButton* actionFor(const DownloadPlatform& row, const PlatformRelease& entry, b
         return b;
     }
     const bool actionable = entry.actionable();
+    if (entry.kind == ReleaseKind::script) {
+        const auto command = commandOf(entry);
+        auto* b = new VtButton(filled ? QStringLiteral("复制安装命令") : QStringLiteral("复制命令"),
+                               filled ? VtButtonKind::filled : VtButtonKind::outlined);
+        b->setObjectName(key("download-copy-", row.id));
+        if (filled) {
+            b->setGlyph(icons::contentCopy);
+            b->setStyleFn([](const QWidget* c) { return vtFocusButton(c).merge(vtTapTarget(c)); });
+        } else {
+            const bool enabled = command.has_value();
+            b->setStyleFn([enabled](const QWidget* c) { return vtSecondaryButton(c, enabled).merge(vtTapTarget(c)); });
+        }
+        b->setEnabled(command.has_value());
+        if (command) QObject::connect(b, &QAbstractButton::clicked, b, [b, c = *command] { copyCommand(b, c); });
+        return b;
+    }
     auto* b = new VtButton(downloadActionLabel(entry.kind, row.label), filled ? VtButtonKind::filled : VtButtonKind::outlined);
     b->setObjectName(key("download-go-", row.id));
     if (filled) {
@@ -158,6 +190,12 @@ QWidget* deviceCard(const DownloadPlatform& row, const PlatformRelease& entry) {
     card->column()->addSpacing(8);
     card->column()->addWidget(text(entry.note, VtTextStyle(12, 400, VtColor::textSubtle), key("download-note-", row.id)));
     card->column()->addSpacing(12);
+    if (const auto command = commandOf(entry)) {
+        auto* code = new VtCodeBox(*command, VtTextStyle(12));
+        code->setObjectName(key("download-cmd-", row.id));
+        card->column()->addWidget(code);
+        card->column()->addSpacing(8);
+    }
     card->column()->addWidget(actionFor(row, entry, entry.kind != ReleaseKind::none), 0, Qt::AlignLeft);
     return card;
 }

@@ -1,7 +1,5 @@
 #include "features/update/model/app_release.h"
 
-#include "core/net/fetch_rule.h"
-
 #include <QStringList>
 
 namespace vt {
@@ -43,10 +41,7 @@ int compareDigits(const QString& a, const QString& b) {
 
 }  // namespace
 
-bool PlatformRelease::actionable() const {
-    if (kind == ReleaseKind::none || !url || url->isEmpty()) return false;
-    return vtIsHttpsUrl(QUrl(*url, QUrl::StrictMode));
-}
+bool PlatformRelease::actionable() const { return kind != ReleaseKind::none && url && !url->isEmpty(); }
 
 PlatformRelease PlatformRelease::fromJson(const json::Obj& r) {
     PlatformRelease p;
@@ -81,6 +76,8 @@ AppRelease AppRelease::fromJson(const json::Obj& r) {
     }
     return a;
 }
+
+QString macInstallCommand(const QString& url) { return QStringLiteral("/bin/bash -c \"$(curl -fsSL %1)\"").arg(url); }
 
 int compareVersion(const QString& a, const QString& b, int buildA, int buildB) {
     const QStringList pa = a.split(QLatin1Char('.'));

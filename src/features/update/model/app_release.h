@@ -20,7 +20,8 @@ struct PlatformRelease {
     QString note;
     std::optional<QString> version;  // a platform may lag behind the latest version
 
-    // Something can be done with it: a kind other than none and an https address.
+    // Something can be done with it: a kind other than none and an address. Opening the
+    // address still keeps to the link rule (https only), which may refuse it.
     bool actionable() const;
 
     // "kind" (unknown or absent: none), "url", "note", "version"; a key of another type fails.
@@ -43,6 +44,9 @@ struct AppRelease {
     static AppRelease fromJson(const json::Obj& r);
     bool operator==(const AppRelease&) const = default;
 };
+
+// The install command of a script entry, shown for the player to paste; the app never runs it.
+QString macInstallCommand(const QString& url);
 
 // −1, 0 or 1. Versions are cut at "."; each segment keeps only its digits (none counts as
 // 0) and missing segments count as 0; the builds decide between equal versions.

@@ -36,13 +36,8 @@ std::optional<UpdateAvailable> updateOffer(const AppRelease& release, const QStr
                                            const std::optional<QString>& skipped) {
     const QString current = QString::fromLatin1(kAppVersion);
     if (compareVersion(current, release.version, kAppBuild, release.build) >= 0) return std::nullopt;
+    // Offered without an entry for this platform too: the dialog then says only that it exists.
     const auto platform = release.forPlatform(platformId);
-    // Nothing to offer without something this platform can act on.
-    if (!platform || !platform->actionable()) return std::nullopt;
-    // A lagging platform's own version decides, unless it is the latest one.
-    if (platform->version && compareVersion(*platform->version, release.version) < 0 &&
-        compareVersion(current, *platform->version) >= 0)
-        return std::nullopt;
     const bool forced = compareVersion(current, release.minSupported) < 0;
     if (!manual && !forced && skipped && *skipped == releaseKey(release)) return std::nullopt;
     return UpdateAvailable{release, platform, forced};

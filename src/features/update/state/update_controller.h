@@ -60,8 +60,8 @@ private:
 // Kept for the whole run.
 inline const auto updateControllerProvider = state::NotifierProvider<UpdateController>::make();
 
-// What the check decides for a manifest it read: the offer, or none. An update is
-// offered only for an actionable entry of `platformId` that is newer than this app.
+// What the check decides for a manifest it read: the offer, or none. A release newer than
+// this app is offered, with `platformId`'s entry when the manifest has one.
 std::optional<UpdateAvailable> updateOffer(const AppRelease& release, const QString& platformId, bool manual,
                                            const std::optional<QString>& skipped);
 

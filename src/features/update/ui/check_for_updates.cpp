@@ -41,21 +41,13 @@ QCoro::Task<> checkForUpdatesInteractive(QWidget* context) {
     }
     const DesktopUpdateOutcome outcome = co_await updater->checkForUpdates();
     if (!guard) co_return;
-    switch (outcome) {
-    case DesktopUpdateOutcome::available:
+    if (outcome == DesktopUpdateOutcome::available) {
         co_await showDesktopUpdateDialog(guard, updater);
-        break;
-    case DesktopUpdateOutcome::failed:
+    } else if (outcome == DesktopUpdateOutcome::failed) {
         // A check that could not be made is not news that nothing is new.
         showVtNotice(guard, QString::fromUtf8(kUpdateCheckFailedText));
-        break;
-    case DesktopUpdateOutcome::freshInstallRequired:
-        // This copy cannot update itself; the manifest says where a fresh one is.
-        co_await checkThroughManifest(guard, scope);
-        break;
-    case DesktopUpdateOutcome::upToDate:
+    } else {
         showVtNotice(guard, upToDateText());
-        break;
     }
 }
 

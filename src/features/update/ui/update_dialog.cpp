@@ -4,10 +4,13 @@
 #include "core/app_version.h"
 #include "core/links/links.h"
 #include "design/button.h"
+#include "design/code_box.h"
 #include "design/dialog_frame.h"
 #include "design/sheet.h"
 #include "design/text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,6 +43,26 @@ public:
 };
 
 void closeWith(QWidget* inside) { DialogFrame::close(inside, QVariant(true)); }
+
+// The install command to paste into a terminal, and a button that copies it.
+QWidget* commandBox(const QString& command) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("update-command"));
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    auto* code = new VtCodeBox(command, VtTextStyle(12));
+    code->setObjectName(QStringLiteral("update-command-text"));
+    l->addWidget(code);
+    auto* copy = new VtButton(QStringLiteral("复制命令"), VtButtonKind::text);
+    copy->setObjectName(QStringLiteral("update-copy"));
+    QObject::connect(copy, &QAbstractButton::clicked, copy, [copy, command] {
+        QGuiApplication::clipboard()->setText(command);
+        copy->setText(QStringLiteral("已复制"));
+    });
+    l->addWidget(copy, 0, Qt::AlignRight);
+    return box;
+}
 
 }  // namespace
 
@@ -88,6 +111,10 @@ UpdateDialog::UpdateDialog(UpdateAvailable available, QWidget* parent)
         auto* note = new VtText(platform->note, VtTextStyle(12, 400, VtColor::textSubtle));
         note->setObjectName(QStringLiteral("update-platform-note"));
         cl->addWidget(note);
+        if (platform->kind == ReleaseKind::script && platform->url) {
+            cl->addSpacing(12);
+            cl->addWidget(commandBox(macInstallCommand(*platform->url)));
+        }
     }
     cl->addStretch(1);
 
@@ -109,14 +136,11 @@ UpdateDialog::UpdateDialog(UpdateAvailable available, QWidget* parent)
         actions.push_back(later);
     }
     const bool actionable = platform && platform->actionable();
-    // A forced update without a way to get it has nothing to press: closing is not a way on.
-    if (actionable || !available_.forced) {
-        auto* primaryButton =
-            new VtButton(actionable ? updateActionLabel(platform->kind) : QStringLiteral("知道了"), VtButtonKind::filled);
-        primaryButton->setObjectName(QStringLiteral("update-primary"));
-        connect(primaryButton, &QAbstractButton::clicked, this, [this] { primary(); });
-        actions.push_back(primaryButton);
-    }
+    auto* primaryButton =
+        new VtButton(actionable ? updateActionLabel(platform->kind) : QStringLiteral("知道了"), VtButtonKind::filled);
+    primaryButton->setObjectName(QStringLiteral("update-primary"));
+    connect(primaryButton, &QAbstractButton::clicked, this, [this] { primary(); });
+    actions.push_back(primaryButton);
 
     auto* frame = new DialogFrame(available_.forced ? QStringLiteral("需要更新后才能继续") : QStringLiteral("发现新版本"),
                                   new ScrolledColumn(column), actions, 440);
@@ -128,17 +152,18 @@ UpdateDialog::UpdateDialog(UpdateAvailable available, QWidget* parent)
 void UpdateDialog::primary() {
     const auto& platform = available_.platform;
     if (!platform || !platform->actionable()) {
-        if (!available_.forced) closeWith(this);
+        closeWith(this);
         return;
     }
-    const QString url = *platform->url;
-    const bool forced = available_.forced;
+    if (launching_) return;
+    launching_ = true;
+    const QUrl url(*platform->url, QUrl::TolerantMode);
     const QPointer<UpdateDialog> self(this);
-    [](QPointer<UpdateDialog> self, QString url, bool forced) -> QCoro::Task<> {
-        // A failed launch is not reported: the dialog closes all the same.
-        co_await openHttpsExternal(url);
-        if (self && !forced) closeWith(self);
-    }(self, url, forced);
+    [](QPointer<UpdateDialog> self, QUrl url) -> QCoro::Task<> {
+        // A failed or refused launch is not reported: the dialog closes all the same.
+        if (url.isValid()) co_await openHttpsExternal(url.toString(QUrl::FullyEncoded));
+        if (self) closeWith(self);
+    }(self, url);
 }
 
 QCoro::Task<> showUpdateDialog(QWidget* context, UpdateAvailable available) {

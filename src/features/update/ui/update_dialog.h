@@ -1,7 +1,6 @@
 #pragma once
 // The update dialog for a release of the manifest: what is new, this platform's note
-// and the way to get it. A forced update cannot be closed: it stays until the player
-// updates or quits.
+// and the way to get it. A forced update closes only through its primary button.
 
 #include "features/update/state/update_controller.h"
 
@@ -25,9 +24,10 @@ public:
 private:
     void primary();
     UpdateAvailable available_;
+    bool launching_ = false;
 };
 
-// Completes when the dialog closes (never, for a forced update, unless the window goes).
+// Completes when the dialog closes.
 QCoro::Task<> showUpdateDialog(QWidget* context, UpdateAvailable available);
 
 }  // namespace vt
