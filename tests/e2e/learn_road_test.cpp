@@ -128,7 +128,9 @@ TEST(LearnRoad, EveryPracticeOfTheCourseStartsWhatItNames) {
             ASSERT_FALSE(g.ruleHint) << g.ruleHint->toStdString();
             shownId = g.view->sessionId;
             EXPECT_EQ(g.view->mode.toStdString(), action.value("mode", "blind_a"));
-            if (action.contains("pattern")) EXPECT_EQ(g.view->pattern, QString::fromStdString(action["pattern"].get<std::string>()));
+            if (action.contains("pattern")) {
+                EXPECT_EQ(g.view->pattern, QString::fromStdString(action["pattern"].get<std::string>()));
+            }
             ++games;
         }
     }
