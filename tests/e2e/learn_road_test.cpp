@@ -4,8 +4,13 @@
 
 #include "design/text.h"
 #include "features/learn/ui/learn_link_views.h"
+#include "features/learn/model/learn_course.h"
+#include "features/learn/model/learn_lesson.h"
+#include "features/learn/state/learn_locations.h"
 #include "features/learn/ui/lesson_page.h"
+#include "features/training/data/train_repository.h"
 #include "features/training/state/session_lesson_memory.h"
+#include "features/training/state/training_providers.h"
 
 #include "app_fixture.h"
 
@@ -93,6 +98,43 @@ TEST(LearnRoad, ReadQuizPractiseAndComeBack) {
     EXPECT_NE(shown(app.window, QStringLiteral("learn-practice-done")), nullptr);
     // The quiz comes back as it was handed in.
     ASSERT_TRUE(spinUntil([&] { return shown(app.window, QStringLiteral("learn-quiz-last-attempt")) != nullptr; }));
+}
+
+// Every lesson of the course the local server serves: its practice leads somewhere, and
+// a practice game starts, as the lesson's button would start it, with what it names.
+TEST(LearnRoad, EveryPracticeOfTheCourseStartsWhatItNames) {
+    App app({{"total_bars", 24}, {"warmup_bars", 60}, {"context_bars", 8}});
+    const auto repo = app.scope->read(trainRepositoryProvider);
+    const LearnCourse course = test::await(repo->fetchLearnCourse());
+    int games = 0;
+    QString shownId;
+    for (const LearnStage& stage : course.stages) {
+        for (const LearnLessonItem& item : stage.lessons) {
+            if (!item.hasPractice) continue;
+            SCOPED_TRACE(item.key.toStdString());
+            const LearnLesson lesson = test::await(repo->fetchLearnLesson(item.key));
+            ASSERT_TRUE(lesson.practice.has_value());
+            const json::Json& action = lesson.practice->action;
+            const std::optional<QString> location = learnPracticeLocation(action, item.key);
+            ASSERT_TRUE(location.has_value()) << action.dump();
+            if (lesson.practice->route()) continue;
+            app.router().go(*location);
+            ASSERT_TRUE(spinUntil([&] {
+                const auto& g = app.game();
+                return !g.busy && (g.error || g.ruleHint || (g.view && g.view->sessionId != shownId));
+            })) << location->toStdString();
+            const auto& g = app.game();
+            ASSERT_FALSE(g.error) << g.error->toStdString();
+            ASSERT_FALSE(g.ruleHint) << g.ruleHint->toStdString();
+            shownId = g.view->sessionId;
+            EXPECT_EQ(g.view->mode.toStdString(), action.value("mode", "blind_a"));
+            if (action.contains("pattern")) {
+                EXPECT_EQ(g.view->pattern, QString::fromStdString(action["pattern"].get<std::string>()));
+            }
+            ++games;
+        }
+    }
+    EXPECT_GT(games, 0);
 }
 
 }  // namespace

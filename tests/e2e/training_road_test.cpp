@@ -2,6 +2,7 @@
 // server and its injected faults: failed starts and their retry, replies that cannot be
 // read after the server acted, the unfinished-game pointer, and where the keyboard is.
 
+#include "design/text.h"
 #include "features/training/state/training_providers.h"
 #include "features/training/ui/prep_view.h"
 
@@ -9,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,10 @@ std::vector<FailedStart> failedStarts() {
     return {
         {"ServerBusy", {{"status", 503}, {"body", {{"success", false}, {"message", "服务繁忙"}}}}},
         {"UnreadableReply", {{"status", 200}, {"body", R"({"success":true,"data":{"session_id":)"}}},
+        {"Refused",
+         {{"status", 422},
+          {"body", {{"success", false}, {"message", "这个品类不支持形态训练"}, {"detail", {{"message", "这个品类不支持形态训练"}, {"reason", "pattern_unsupported"}}}}}}},
+        {"ConnectionLost", {{"drop", true}}},
     };
 }
 
@@ -134,6 +141,54 @@ TEST_P(FailedStartRetry, RetryOnAPreparedRouteShowsThePreparationAgain) {
 
 INSTANTIATE_TEST_SUITE_P(TrainingRoad, FailedStartRetry, testing::ValuesIn(failedStarts()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every way into a game ends its wait when the server will not start it: the failure
+// stands in place of the loading view with its message, the retry and the way back.
+TEST(TrainingRoad, EveryStartPathEndsItsWaitOnARefusal) {
+    struct Case {
+        const char* name;
+        QString route;
+        std::optional<json> fault;  // none: the server's own refusal
+        QString message;
+    };
+    const json refused = {{"path", kCreate},
+                          {"method", "POST"},
+                          {"status", 422},
+                          {"body", {{"success", false}, {"message", "今天不开局"}, {"detail", {{"message", "今天不开局"}, {"reason", "closed"}}}}}};
+    const json bad = {{"path", kCreate}, {"method", "POST"}, {"status", 400}, {"body", {{"success", false}, {"detail", "参数不对"}}}};
+    const std::vector<Case> cases = {
+        {"pattern the mode does not take", QStringLiteral("/training?mode=limit_up&pat=first_board&new=1&lesson=first-board"),
+         std::nullopt, QStringLiteral("这个品类不支持形态训练")},
+        {"daily", QStringLiteral("/training?mode=blind_a&daily=1"), refused, QStringLiteral("今天不开局")},
+        {"new game", QStringLiteral("/training?mode=etf&new=1"), refused, QStringLiteral("今天不开局")},
+        {"custom years", QStringLiteral("/training?mode=blind_a&from=2015&to=2020"), bad, QStringLiteral("参数不对")},
+        {"goal", QStringLiteral("/training?goal=always_stop"), refused, QStringLiteral("今天不开局")},
+        {"strategy", QStringLiteral("/training?mode=blind_a&strategy=builtin-new-high&new=1"), refused,
+         QStringLiteral("今天不开局")},
+        {"lesson practice", QStringLiteral("/training?mode=blind_a&pat=big_bear_volume&new=1&lesson=volume"), refused,
+         QStringLiteral("今天不开局")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app(kShape);
+        if (c.fault) DevServer::shared().addFault(*c.fault);
+        app.router().go(c.route);
+        ASSERT_TRUE(showing(app, TrainingContent::error));
+        EXPECT_FALSE(app.game().busy);
+        test::drainEvents();
+        for (QWidget* loading : app.window.findChildren<QWidget*>(QStringLiteral("training-loading")))
+            EXPECT_FALSE(loading->isVisibleTo(&app.window));
+        auto* text = app.window.findChild<VtText*>(QStringLiteral("training-error-text"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.message);
+        QAbstractButton* retry = button(app, QStringLiteral("training-error-action"));
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->text(), QStringLiteral("重试"));
+        EXPECT_TRUE(retry->isVisibleTo(&app.window));
+        const auto backs = app.window.findChildren<QAbstractButton*>(QStringLiteral("vt-back"));
+        EXPECT_TRUE(std::any_of(backs.begin(), backs.end(), [&](QAbstractButton* b) { return b->isVisibleTo(&app.window); }));
+    }
+}
 
 // --- A game made by a start whose reply was lost -----------------------------------------
 

@@ -177,7 +177,9 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
     } catch (const ApiException& e) {
         SessionUiState::Changes c;
         c.busy = false;
-        if (e.status() == 422) {
+        // A rule hint is said over a game; with none on screen the refusal is the failure
+        // itself, or the screen would wait for a game that is not coming.
+        if (e.status() == 422 && state().view) {
             c.ruleHint = e.message();
         } else {
             c.error = e.message();

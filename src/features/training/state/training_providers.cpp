@@ -18,6 +18,8 @@ std::shared_ptr<TrainRepository> repositoryOf(state::Ref& ref) { return ref.watc
 
 QCoro::Task<StrategyBook> loadStrategyBook(state::Ref ref) {
     const AuthState auth = ref.watch(authControllerProvider);
+    // Each strategy carries the figures of the games played under it.
+    ref.watch(sessionsRevisionProvider);
     const auto repo = repositoryOf(ref);
     if (!signedIn(auth)) co_return StrategyBook::empty();
     co_return co_await repo->listStrategies();

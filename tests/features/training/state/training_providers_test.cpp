@@ -5,6 +5,8 @@
 #include "features/training/model/session_review.h"
 #include "features/training/model/session_view.h"
 #include "features/training/state/playback.h"
+#include "features/training/state/report_provider.h"
+#include "features/training/state/review_providers.h"
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
 #include "services/api_config_provider.h"
@@ -17,6 +19,9 @@
 #include "support/memory_platform.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -183,6 +188,52 @@ TEST_F(TrainingHolders, ProfilesPerFamilyAndTheNotes) {
     }));
     EXPECT_EQ(h.scope.read(trainNotesProvider).value->front().note, "看错了方向");
     ASSERT_TRUE(test::spinUntil([&] { return server().requestCount(path) == 3 && !h.scope.read(trainProfileProvider).loading; }));
+}
+
+// Figures worked out from the player's games follow every game: a game played under a
+// strategy and finished moves the statistics, the strategy's own record and the game's
+// review, once the sessions revision moves as the game controller moves it.
+TEST_F(TrainingHolders, FiguresFromPlayedGamesFollowTheSessionsRevision) {
+    Holders h;
+    h.signIn("counted");
+    const auto repo = h.scope.read(trainRepositoryProvider);
+    const QString strategy = h.settled(strategyBookProvider).items.front().id;
+    OpenOptions options;
+    options.strategyId = strategy;
+    const SessionView first = test::await(repo->open(QStringLiteral("blind_a"), false, options));
+    const QString reviewed = first.sessionId;
+
+    auto played = [&] { return h.scope.read(strategyBookProvider).value->find(strategy)->stats.value_or(StrategyStats{}).n; };
+    struct Figure {
+        const char* name;
+        std::function<state::Watch()> watch;
+        std::function<bool()> loaded;
+        std::function<int()> value;
+    };
+    const std::vector<Figure> figures = {
+        {"statistics", [&] { return h.scope.watch(trainReportProvider, [] {}); },
+         [&] { return !h.scope.read(trainReportProvider).loading && h.scope.read(trainReportProvider).hasValue(); },
+         [&] { return h.scope.read(trainReportProvider).value->allGames; }},
+        {"strategy record", [&] { return h.scope.watch(strategyBookProvider, [] {}); },
+         [&] { return !h.scope.read(strategyBookProvider).loading && h.scope.read(strategyBookProvider).hasValue(); }, played},
+        {"review of a game", [&] { return h.scope.watch(reviewSessionProvider(reviewed), [] {}); },
+         [&] { const auto g = h.scope.read(reviewSessionProvider(reviewed)); return !g.loading && g.hasValue(); },
+         [&] { return h.scope.read(reviewSessionProvider(reviewed)).value->isFinished() ? 1 : 0; }},
+    };
+    std::vector<state::Watch> watches;
+    std::vector<int> before;
+    for (const Figure& f : figures) {
+        watches.push_back(f.watch());
+        ASSERT_TRUE(test::spinUntil(f.loaded)) << f.name;
+        before.push_back(f.value());
+    }
+    test::await(repo->finish(reviewed));
+    h.scope.notifier(sessionsRevisionProvider).bump();
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const Figure& f = figures[i];
+        EXPECT_TRUE(test::spinUntil([&] { return f.loaded() && f.value() == before[i] + 1; }))
+            << f.name << ": " << before[i] << " -> " << f.value();
+    }
 }
 
 TEST_F(TrainingHolders, StrategyDocumentsPerStrategy) {
