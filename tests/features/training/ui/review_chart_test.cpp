@@ -12,6 +12,7 @@
 #include "features/training/ui/parts/indicator_bar.h"
 #include "features/training/ui/parts/ref_line_tools.h"
 #include "features/training/ui/parts/review_chart.h"
+#include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
 #include "kline/chart/chart_ids.h"
 #include "kline/chart/reveal_source.h"
