@@ -194,6 +194,7 @@ TEST(WheelGuard, TheWheelScrollsThePageUntilTheControlHasTheFocus) {
         QWidget* control = make[i](column);
         col->addWidget(control);
         col->addSpacing(600);
+        page.setWidgetResizable(true);
         page.setWidget(column);
         page.show();
         page.activateWindow();
