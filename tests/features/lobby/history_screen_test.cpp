@@ -5,6 +5,7 @@
 #include "features/lobby/state/lobby_providers.h"
 #include "features/lobby/ui/history_page.h"
 #include "design/icons.h"
+#include "design/pull_refresh.h"
 #include "features/lobby/ui/record_tile.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
