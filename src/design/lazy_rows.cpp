@@ -36,7 +36,7 @@ void VtLazyRows::setCount(int count) {
     count = std::max(0, count);
     while (static_cast<int>(rows_.size()) > count) {
         forget(rows_.back());
-        if (rows_.back().height >= 0) measuredSum_ -= rows_.back().height, --measuredCount_;
+        unmeasure(rows_.back());
         rows_.pop_back();
     }
     rows_.resize(static_cast<std::size_t>(count));
@@ -46,15 +46,26 @@ void VtLazyRows::setCount(int count) {
 }
 
 int VtLazyRows::guess() const {
-    return measuredCount_ > 0 ? static_cast<int>(measuredSum_ / measuredCount_) : kFirstGuess;
+    int seen = 0;
+    for (const auto& [height, n] : heights_)
+        if ((seen += n) * 2 > measuredCount_) return height;
+    return kFirstGuess;
+}
+
+void VtLazyRows::unmeasure(Row& r) {
+    if (r.height < 0) return;
+    auto it = heights_.find(r.height);
+    if (--it->second == 0) heights_.erase(it);
+    --measuredCount_;
+    r.height = -1;
 }
 
 void VtLazyRows::measure(Row& r) {
     QWidget* w = r.widget;
     const int h = std::max(w->hasHeightForWidth() ? w->heightForWidth(width_) : w->sizeHint().height(), w->minimumHeight());
-    if (r.height >= 0) measuredSum_ -= r.height, --measuredCount_;
+    unmeasure(r);
     r.height = h;
-    measuredSum_ += h;
+    ++heights_[h];
     ++measuredCount_;
 }
 
@@ -94,7 +105,7 @@ void VtLazyRows::sync() {
     const int before = tops_.back();
     if (width() != width_) {
         width_ = width();
-        measuredSum_ = 0;
+        heights_.clear();
         measuredCount_ = 0;
         for (Row& r : rows_) r.height = -1;
         for (Row& r : rows_)

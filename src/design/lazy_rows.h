@@ -2,12 +2,14 @@
 // A column of rows of which only those near the visible part of the enclosing scroll area
 // are widgets: a list of thousands of rows costs what the screen shows. A row is made when
 // it comes near the view and deleted when it has gone well past it; rows not made count
-// with the average height of those measured at the current width.
+// with the middle height of those measured at the current width (one tall row, say an
+// unfolded one, does not move every row below it).
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace vt {
@@ -46,6 +48,7 @@ private:
     int guess() const;
     int heightOf(const Row& r) const { return r.height >= 0 ? r.height : guess(); }
     void measure(Row& r);
+    void unmeasure(Row& r);
     void forget(Row& r);
     void layoutTops();
     // Makes the rows near the view, drops those far from it, and places the rest.
@@ -58,7 +61,7 @@ private:
     std::vector<Row> rows_;
     std::vector<int> tops_;  // each row's top, then the total height
     int width_ = -1;
-    long long measuredSum_ = 0;
+    std::map<int, int> heights_;  // how many measured rows have each height
     int measuredCount_ = 0;
     bool syncing_ = false;
     bool syncQueued_ = false;

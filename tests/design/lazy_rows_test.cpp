@@ -87,7 +87,8 @@ TEST(LazyRows, OnlyTheRowsNearTheViewAreWidgets) {
     ASSERT_NE(s.rows->row(0), nullptr);
     EXPECT_EQ(s.top(5), 300);
     EXPECT_EQ(s.rows->row(500), nullptr);
-    test::drainEvents();  // rows let go are deleted on the next turn
+    // Rows let go are deleted on the next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_LT(s.rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 20);
 }
 
