@@ -84,8 +84,9 @@ TEST(HistoryScreen, ALongListMakesTheRowsInViewAndKeepsTheirFold) {
     app.click(app.find(QStringLiteral("record-more-h00")));
     ASSERT_TRUE(spinUntil([&] { return app.find(QStringLiteral("record-note-h00")) != nullptr; }));
     QScrollBar* bar = historyOf(app)->scroll()->verticalScrollBar();
-    bar->setValue(bar->maximum());
     ASSERT_TRUE(spinUntil([&] {
+        // The list's height settles as rows are measured; follow its foot.
+        bar->setValue(bar->maximum());
         const QStringList ids = shownIds(app);
         return ids.contains(QStringLiteral("h59")) && !ids.contains(QStringLiteral("h00"));
     }));
