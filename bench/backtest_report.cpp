@@ -1,17 +1,20 @@
 // The back-test report view with a 5,000-point equity curve: from a report already read
 // to its first painted frame (1280 x 800, raster, offscreen window), and one pointer move
-// over the equity chart with whatever it repaints.
+// over the equity chart delivered through the window, to the window painted again.
 
 #include "design/theme.h"
 #include "features/backtest/model/backtest_report.h"
 #include "features/backtest/ui/backtest_result.h"
 #include "features/backtest/ui/nav_chart.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,23 @@ using namespace vt;
 namespace {
 
 const QSize kSize(1280, 800);
+
+// Counts the paints a widget and its children receive.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) : root_(w) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && root_->isAncestorOf(static_cast<QWidget*>(o))) ++paints;
+        return false;
+    }
+
+private:
+    QWidget* root_;
+};
 
 BacktestReport sample(int points) {
     json::Json nav = json::Json::array(), dates = json::Json::array(), codes = json::Json::array();
@@ -101,7 +121,10 @@ void BM_ReportFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportFirstPaint)->Unit(benchmark::kMillisecond);
 
-// A pointer move over the chart, and the repaint of what it marked dirty.
+// A pointer move over the equity chart as the window system delivers it: through the
+// window to the widget under the pointer, then the window painted with whatever the move
+// marked dirty. The equity chart has no readout of its own, so what this times is the
+// dispatch and the repaint it leads to; counters tell how many frames were painted.
 void BM_ReportHover(benchmark::State& state) {
     Host& h = host();
     QScrollArea* view = place(h);
@@ -110,14 +133,15 @@ void BM_ReportHover(benchmark::State& state) {
     auto* chart = view->findChild<NavChart*>();
     view->ensureWidgetVisible(chart);
     QCoreApplication::processEvents();
+    QWindow* window = h.window.windowHandle();
+    PaintCount painted(&h.window);
     int x = 0;
     for (auto _ : state) {
-        const QPointF at(10 + (x++ % 600), NavChart::kHeight / 2);
-        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(chart, &move);
-        chart->repaint(QRect());  // an empty region: only what the move itself marked
+        const QPoint at = chart->mapTo(&h.window, QPoint(10 + (x++ % 600), NavChart::kHeight / 2));
+        QTest::mouseMove(window, at);
         QCoreApplication::sendPostedEvents();
     }
+    state.counters["window_paints"] = painted.paints;
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -143,7 +167,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "design/palette.h"
 #include "kline/chart/chart_controller.h"
 #include "kline/view/chart_widget.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
         img.save(QStringLiteral("chart_marks_bench.png"));
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

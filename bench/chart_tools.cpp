@@ -18,6 +18,7 @@
 #include "kline/view/chart_widget.h"
 #include "services/storage_providers.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

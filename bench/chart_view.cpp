@@ -9,6 +9,7 @@
 #include "kline/chart/vt_cursor_readout_panel.h"
 #include "kline/view/chart_widget.h"
 #include "kline/view/data_source.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
         warm.frame();
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

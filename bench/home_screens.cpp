@@ -23,6 +23,7 @@
 #include "services/auth_controller.h"
 #include "services/storage_providers.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,8 +65,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void report(const char* what, const std::vector<double>& ms) {
-    std::printf("%s over %zu: p50 %.2f ms  p95 %.2f ms  max %.2f ms\n", what, ms.size(), percentile(ms, 0.5), percentile(ms, 0.95),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
+    std::printf("%s over %zu: p50 %.2f ms %s  p95 %.2f ms %s  max %.2f ms\n", what, ms.size(), percentile(ms, 0.5),
+                vt::bench::ratioText(percentile(ms, 0.5)).c_str(), percentile(ms, 0.95),
+                vt::bench::ratioText(percentile(ms, 0.95)).c_str(), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
 }
 
 template <class T>
@@ -282,7 +284,7 @@ int main(int argc, char** argv) {
         // Gone before the application object is.
         Cached cached;
         g_cached = &cached;
-        benchmark::RunSpecifiedBenchmarks();
+        vt::bench::runWithReference();
         g_cached = nullptr;
     }
     report("home: cached replies -> first painted frame (1280x800)", g_homeMs);

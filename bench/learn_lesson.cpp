@@ -6,6 +6,7 @@
 #include "features/learn/model/learn_lesson.h"
 #include "features/learn/ui/learn_chart.h"
 #include "features/learn/ui/learn_chart_layout.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
         if (lesson.blocks.size() != 40) qFatal("the bench lesson lost blocks: %d", int(lesson.blocks.size()));
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

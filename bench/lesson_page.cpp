@@ -11,6 +11,7 @@
 #include "features/learn/state/learn_providers.h"
 #include "features/learn/ui/lesson_page.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
         delete body;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,11 +1,12 @@
 // The lobby and the history screens on the offscreen platform.
 //  - Lobby: from cached catalogue replies (every holder the page reads already holds its
-//    value) to the first painted frame. Goal: <= 16 ms.
-//  - History: 1,000 games loaded twelve at a time from the local training server. Goals:
-//    a scroll frame <= 4 ms; appending a page of 12 rows <= 8 ms (the screen's part:
-//    making the twelve rows, then laying them out and painting; the loopback request is
-//    left out); memory that grows in step with the rows held.
-// Prints p50 / p95 / max of each.
+//    value) to the first painted frame. Goal: p95 <= 16 ms.
+//  - History: 10,000 games loaded twelve at a time from the local training server, each
+//    page at the foot of the list as the player loads it. Goals, flat from 100 to 10,000
+//    rows: appending a page p95 <= 4 ms (the reply read and applied, the rows made, laid
+//    out and painted; the loopback wait is left out), a scroll frame p95 <= 2 ms, and at
+//    most 4 KB held per row.
+// Prints p50 / p95 of each, with the load and as multiples of the reference workload.
 
 #include "app/app_scope.h"
 #include "app/router/router_provider.h"
@@ -30,6 +31,7 @@
 #include "services/api_config_provider.h"
 #include "services/storage_providers.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -77,8 +80,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void report(const char* what, const std::vector<double>& ms) {
-    std::printf("%s over %zu: p50 %.2f ms  p95 %.2f ms  max %.2f ms\n", what, ms.size(), percentile(ms, 0.5), percentile(ms, 0.95),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
+    std::printf("%s over %zu: p50 %.2f ms %s  p95 %.2f ms %s  max %.2f ms\n", what, ms.size(), percentile(ms, 0.5),
+                vt::bench::ratioText(percentile(ms, 0.5)).c_str(), percentile(ms, 0.95),
+                vt::bench::ratioText(percentile(ms, 0.95)).c_str(), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
 }
 
 long residentBytes() {
@@ -188,10 +192,12 @@ void BM_LobbyFirstFrame(benchmark::State& state) {
     }
 }
 
-// ---- the history of 1,000 games ---------------------------------------------------------
+// ---- the history, up to 10,000 games ----------------------------------------------------
 
-constexpr int kGames = 1000;
 constexpr int kPage = 12;
+// Where the figures are taken: the list holds about this many rows.
+constexpr int kSizes[] = {100, 1000, 10000};
+constexpr int kGames = 10000;
 
 struct Server {
     QProcess process;
@@ -233,7 +239,7 @@ struct Server {
 };
 
 // One page of the history as the server sends it, rows `from` onwards.
-QByteArray page(int from) {
+Json page(int from) {
     Json items = Json::array();
     for (int i = from; i < std::min(kGames, from + kPage); ++i) {
         Json r = parsed(R"({"mode": "blind_a", "mode_label": "A股盲练", "pattern_name": "首板", "status": "finished",
@@ -245,18 +251,28 @@ QByteArray page(int from) {
         if (i % 7 == 0) r["status"] = "active";
         items.push_back(std::move(r));
     }
-    const Json body{{"success", true}, {"data", {{"items", items}, {"total", kGames}, {"offset", from}}}};
-    return QByteArray::fromStdString(body.dump());
+    return Json{{"success", true}, {"data", {{"items", items}, {"total", kGames}, {"offset", from}}}};
 }
 
 // Every history request from now on answers the next page, in order.
-bool queuePages(Server& server, int pages, int first) {
+bool queuePages(Server& server, int pages) {
     for (int p = 0; p < pages; ++p) {
-        const Json fault{{"path", "/api/train/history"}, {"count", 1}, {"status", 200},
-                         {"body", Json::parse(page(first + p * kPage).toStdString())}};
+        const Json fault{{"path", "/api/train/history"}, {"count", 1}, {"status", 200}, {"body", page(p * kPage)}};
         if (!server.post(QStringLiteral("/__dev/faults"), QByteArray::fromStdString(fault.dump()))) return false;
     }
     return true;
+}
+
+// The heap in use (what the rows hold, not what the allocator kept back), and the
+// resident size.
+struct Memory {
+    double heap = 0;
+    double resident = 0;
+};
+Memory memoryNow() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    return {static_cast<double>(mallinfo2().uordblks), static_cast<double>(residentBytes())};
 }
 
 struct History {
@@ -280,10 +296,121 @@ struct History {
         window.show();
     }
     const HistoryList& list() const { return page->controller()->list(); }
+    QScrollBar* bar() const { return page->scroll()->verticalScrollBar(); }
 };
 
-std::vector<double> g_buildMs, g_paintMs, g_scrollMs;
-std::vector<std::pair<int, long>> g_memory;
+// The frames of scrolling `steps` steps of 48 px down from where the list is, then back.
+std::vector<double> scrollFrames(History& h, int steps) {
+    std::vector<double> ms;
+    QScrollBar* bar = h.bar();
+    std::vector<int> values;
+    for (int i = 0, v = bar->value(); i < steps && v + 48 <= bar->maximum(); ++i) values.push_back(v += 48);
+    const int from = bar->value();
+    for (int i = static_cast<int>(values.size()) - 2; i >= 0; --i) values.push_back(values[static_cast<std::size_t>(i)]);
+    values.push_back(from);
+    for (int v : values) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(v);
+        // The frame as the window paints it: rows made and let go, the list moved, the
+        // uncovered strip and the scroll bar painted.
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+}
+
+struct Figures {
+    std::vector<double> append[3];
+    std::vector<double> scroll[3];
+    Memory memory[3];
+    int rows[3] = {0, 0, 0};
+    Memory start;
+    int startRows = 0;
+    // Held per row between the first page and a checkpoint, and between two checkpoints.
+    double heapPerRow(int i) const { return (memory[i].heap - start.heap) / (rows[i] - startRows); }
+    double residentPerRow(int i) const { return (memory[i].resident - start.resident) / (rows[i] - startRows); }
+    double heapSlope(int i) const {
+        return i == 0 ? heapPerRow(0) : (memory[i].heap - memory[i - 1].heap) / (rows[i] - rows[i - 1]);
+    }
+};
+std::vector<Figures> g_history;
+Server* g_server = nullptr;
+QString g_base;
+
+// Pages are loaded as the player loads them at the foot of the list: scrolled to the
+// bottom, "加载更多", and the reply applied. Timed: the event-loop turn in which the
+// reply is read and applied (the rows made), then laying out and painting the window.
+// Near 100, 1,000 and 10,000 rows: the appends around there, a stretch of scrolling,
+// and the memory.
+void BM_History(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Figures f;
+        const int pages = (kGames + kPage - 1) / kPage;
+        if (!queuePages(*g_server, pages)) {
+            state.SkipWithError("the pages were refused");
+            return;
+        }
+        History h(g_base);
+        if (!spinUntil([&] { return !h.list().loading() && h.list().rows().size() == kPage; })) {
+            state.SkipWithError("the first page did not come");
+            return;
+        }
+        settle();
+        f.start = memoryNow();
+        f.startRows = static_cast<int>(h.list().rows().size());
+        int at = 0;
+        while (static_cast<int>(h.list().rows().size()) < kGames) {
+            h.bar()->setValue(h.bar()->maximum());
+            settle();
+            const std::size_t before = h.list().rows().size();
+            h.page->controller()->loadMore();
+            double turn = 0;
+            QElapsedTimer limit;
+            limit.start();
+            while (h.list().rows().size() == before || h.list().loadingMore()) {
+                if (limit.elapsed() > 60'000) {
+                    state.SkipWithError("a page did not come");
+                    return;
+                }
+                QElapsedTimer t;
+                t.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (h.list().rows().size() != before) turn = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            }
+            QElapsedTimer t;
+            t.start();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            h.window.repaint();
+            const double ms = turn + static_cast<double>(t.nsecsElapsed()) / 1e6;
+            settle();
+            const int rows = static_cast<int>(h.list().rows().size());
+            // The pages up to 100 rows, and those of the last fifth before 1,000 and 10,000.
+            if (at < 3 && (at == 0 || rows > kSizes[at] * 0.8)) f.append[at].push_back(ms);
+            if (at < 3 && rows + kPage > kSizes[at]) {
+                // A stretch of scrolling from the middle of the list, and the memory.
+                h.bar()->setValue(h.bar()->maximum() / 2);
+                settle();
+                f.scroll[at] = scrollFrames(h, 400);
+                settle();
+                f.memory[at] = memoryNow();
+                f.rows[at] = rows;
+                ++at;
+            }
+        }
+        state.SetIterationTime(percentile(f.append[2], 0.5) / 1000.0);
+        for (int i = 0; i < 3; ++i) {
+            const std::string n = std::to_string(kSizes[i]);
+            state.counters["append_p95_ms_" + n] = percentile(f.append[i], 0.95);
+            state.counters["scroll_p95_ms_" + n] = percentile(f.scroll[i], 0.95);
+            state.counters["heap_kb_per_row_" + n] = f.heapPerRow(i) / 1024;
+        }
+        g_history.push_back(std::move(f));
+        state.ResumeTiming();
+    }
+}
 
 }  // namespace
 
@@ -292,97 +419,40 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    benchmark::RegisterBenchmark("LobbyFirstFrame/cached", BM_LobbyFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
-    {
-        // Gone before the application object is.
-        Cached cached;
-        g_cached = &cached;
-        benchmark::RunSpecifiedBenchmarks();
-        g_cached = nullptr;
-    }
-    report("lobby: cached replies -> first painted frame", g_lobbyMs);
-
     Server server;
     if (!server.start()) {
         std::fprintf(stderr, "vt-devserver did not start\n");
         return 1;
     }
-    const int pages = (kGames + kPage - 1) / kPage;
-    if (!queuePages(server, pages, 0)) {
-        std::fprintf(stderr, "the pages were refused\n");
-        return 1;
-    }
-    const QString base = server.origin + QStringLiteral("/vt");
+    g_server = &server;
+    g_base = server.origin + QStringLiteral("/vt");
+    benchmark::RegisterBenchmark("LobbyFirstFrame/cached", BM_LobbyFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("History/10000rows", BM_History)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     {
-        History h(base);
-        if (!spinUntil([&] { return !h.list().loading() && h.list().rows().size() == kPage; })) {
-            std::fprintf(stderr, "the first page did not come\n");
-            return 1;
-        }
-        settle();
-        g_memory.emplace_back(static_cast<int>(h.list().rows().size()), residentBytes());
-        while (static_cast<int>(h.list().rows().size()) < kGames) {
-            const std::size_t before = h.list().rows().size();
-            h.page->controller()->loadMore();
-            if (!spinUntil([&] { return h.list().rows().size() > before && !h.list().loadingMore(); }, 60'000)) {
-                std::fprintf(stderr, "a page did not come (%zu rows)\n", before);
-                return 1;
-            }
-            // The rows are on the list now; what is left is laying them out and painting.
-            QElapsedTimer t;
-            t.start();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            h.window.repaint();
-            g_paintMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-            settle();
-            const int rows = static_cast<int>(h.list().rows().size());
-            if (rows == 120 || rows == 240 || rows == 480 || rows >= kGames) g_memory.emplace_back(rows, residentBytes());
-        }
-        // Making a page of rows: the tiles of twelve games, measured for the list's width.
-        const int width = h.page->tiles().front()->width();
-        for (int round = 0; round < 40; ++round) {
-            QElapsedTimer t;
-            t.start();
-            std::vector<RecordTile*> made;
-            for (int i = 0; i < kPage; ++i) {
-                auto* tile = new RecordTile(h.list().rows()[static_cast<std::size_t>(round * kPage + i)], [] {}, false,
-                                            QDateTime::currentDateTime(), true);
-                tile->heightForWidth(width);
-                made.push_back(tile);
-            }
-            g_buildMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-            for (RecordTile* tile : made) delete tile;
-        }
-
-        // Scrolling the full list: one frame per step of 48 px, down and back up.
-        auto* bar = h.page->scroll()->verticalScrollBar();
-        settle();
-        const int rounds = qEnvironmentVariableIsSet("VT_BENCH_SCROLL_ROUNDS") ? qEnvironmentVariableIntValue("VT_BENCH_SCROLL_ROUNDS") : 2;
-        for (int round = 0; round < rounds; ++round) {
-            for (int v = bar->minimum(); v <= bar->maximum(); v += 48) {
-                QElapsedTimer t;
-                t.start();
-                bar->setValue(round % 2 == 0 ? v : bar->maximum() - (v - bar->minimum()));
-                // The frame as the window paints it: the list moved, the uncovered strip and
-                // the scroll bar painted.
-                QCoreApplication::sendPostedEvents(nullptr, 0);
-                g_scrollMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-
-            }
-        }
-
+        // Gone before the application object is.
+        Cached cached;
+        g_cached = &cached;
+        bench::runWithReference();
+        g_cached = nullptr;
     }
+    g_server = nullptr;
 
-    report("history: making the twelve rows of a page", g_buildMs);
-    report("history: laying out and painting a page appended", g_paintMs);
-    std::printf("history: appending a page of 12 rows (both): p50 %.2f ms  p95 %.2f ms\n",
-                percentile(g_buildMs, 0.5) + percentile(g_paintMs, 0.5), percentile(g_buildMs, 0.95) + percentile(g_paintMs, 0.95));
-    report("history: a scroll frame with 1000 rows", g_scrollMs);
-    for (std::size_t i = 1; i < g_memory.size(); ++i) {
-        const double per = static_cast<double>(g_memory[i].second - g_memory[0].second) / (g_memory[i].first - g_memory[0].first);
-        std::printf("history: memory at %d rows: %.1f MB (%.1f KB per row since %d rows)\n", g_memory[i].first,
-                    static_cast<double>(g_memory[i].second) / 1e6, per / 1024, g_memory[0].first);
+    report("lobby: cached replies -> first painted frame", g_lobbyMs);
+    for (const Figures& f : g_history) {
+        for (int i = 0; i < 3; ++i) {
+            std::printf("history near %5d rows: append a page p50 %.2f ms  p95 %.2f ms %s (%zu pages)\n", kSizes[i],
+                        percentile(f.append[i], 0.5), percentile(f.append[i], 0.95),
+                        bench::ratioText(percentile(f.append[i], 0.95)).c_str(), f.append[i].size());
+            std::printf("history near %5d rows: scroll frame p50 %.2f ms  p95 %.2f ms %s  max %.2f ms (%zu frames)\n", kSizes[i],
+                        percentile(f.scroll[i], 0.5), percentile(f.scroll[i], 0.95),
+                        bench::ratioText(percentile(f.scroll[i], 0.95)).c_str(),
+                        f.scroll[i].empty() ? 0.0 : *std::max_element(f.scroll[i].begin(), f.scroll[i].end()), f.scroll[i].size());
+            std::printf("history at %5d rows: held per row %.2f KB heap, %.2f KB resident since %d rows; %.2f KB heap since the "
+                        "size before\n",
+                        f.rows[i], f.heapPerRow(i) / 1024, f.residentPerRow(i) / 1024, f.startRows, f.heapSlope(i) / 1024);
+        }
     }
+    std::printf("load at the end: %s\n", bench::loadAverage().c_str());
     benchmark::Shutdown();
     return 0;
 }

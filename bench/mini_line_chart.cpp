@@ -4,6 +4,7 @@
 
 #include "design/mini_line_chart.h"
 #include "design/palette.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

@@ -3,8 +3,8 @@
 //    server computed it, bench/data/profile_500_games.json) to the first painted page:
 //    the text read into the profile, the page built from it, laid out at 1280 × 900 and
 //    painted with the raster engine. Goal: <= 20 ms.
-//  - The first paint of the ability radar at 520 × 520, and one paint of the histogram
-//    chart at 460 px with a highlighted bin. Goal: <= 1 ms each.
+//  - The ability radar's first frame at 520 × 520 (made, polished and painted), and one
+//    paint of the histogram chart at 460 px with a highlighted bin. Goal: <= 1 ms each.
 
 #include "app/app_scope.h"
 #include "core/json/reader.h"
@@ -15,6 +15,7 @@
 #include "features/profile/ui/profile_page.h"
 #include "features/training/state/training_providers.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QFile>
@@ -80,9 +81,10 @@ void BM_ProfileReplyToPaintedPage(benchmark::State& st) {
 }
 BENCHMARK(BM_ProfileReplyToPaintedPage)->Unit(benchmark::kMillisecond);
 
-// The radar widget's first paint at 520 × 520, as the page pays for it: its drawing made
-// (the painter into a fresh cache at the widget's size) and put on the screen. The widget
-// is made and polished outside the timing; glyphs are cached after the first round.
+// The radar's first frame at 520 × 520, as the page pays for it: the widget made, given
+// its size and polished in a parent, and its drawing made (the painter into a fresh cache
+// at the widget's size) and put on the screen. Taking it down is not timed; glyphs are
+// cached after the first round.
 void BM_RadarPaint(benchmark::State& st) {
     const std::string text = reply();
     if (text.empty()) {
@@ -97,16 +99,16 @@ void BM_RadarPaint(benchmark::State& st) {
     const auto items = std::make_shared<const std::vector<vt::AbilityItem>>(p.ability->items);
     QImage img(QSize(520, 520), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
+    QWidget host;
+    host.resize(520, 520);
     for (auto _ : st) {
-        st.PauseTiming();
-        auto radar = std::make_unique<vt::AbilityRadar>(items);
+        auto* radar = new vt::AbilityRadar(items, &host);
         radar->resize(520, 520);
         radar->ensurePolished();
-        st.ResumeTiming();
         radar->render(&img);
         benchmark::DoNotOptimize(img.bits());
         st.PauseTiming();
-        radar.reset();
+        delete radar;
         st.ResumeTiming();
     }
     st.counters["axes"] = static_cast<double>(p.ability->items.size());
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
         p.drawText(10, 20, QStringLiteral("训练画像 你的成绩 +3.20%"));
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "services/storage_providers.h"
 #include "features/training/ui/parts/review_sheet.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
         p.drawText(10, 20, QStringLiteral("复盘 这一局的过程 +3.20%"));
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

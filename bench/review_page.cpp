@@ -2,8 +2,9 @@
 //   BM_OpenReviewPage: from the replies of the game and its review to the first painted
 //   frame of the page and its chart (goal: <= 30 ms): both texts read, the page built in a
 //   1280 x 900 window, laid out and painted with the raster engine.
-//   BM_TapTripOrGap: from a tap on a trip or a gap row to the repainted chart (goal:
-//   <= 8 ms): the highlight set, the chart loaded again and the window painted.
+//   BM_TapTripOrGap: from a click on a trip or a gap row, delivered through the window,
+//   to the repainted window (goal: <= 8 ms): the row's highlight, the chart loaded again
+//   and the window painted.
 
 #include "core/json/reader.h"
 #include "core/storage/prefs.h"
@@ -24,10 +25,14 @@
 #include "kline/chart/candle_chart.h"
 #include "services/storage_providers.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -195,32 +200,57 @@ void BM_OpenReviewPage(benchmark::State& st) {
 }
 BENCHMARK(BM_OpenReviewPage)->Unit(benchmark::kMillisecond);
 
-// Arg 0: a trip (its open bar frames the chart); arg 1: a gap (one more dashed span).
-// Each tap alternates between picking and clearing, as the rows toggle.
+// Counts the paints that reach a widget.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Arg 0: a trip row (its open bar frames the chart); arg 1: a gap row (one more dashed
+// span). A click as the window system delivers it, to the row in view, then the window
+// painted again: the row's highlight and the chart loaded anew. Each tap alternates
+// between picking and clearing, as the rows toggle.
 void BM_TapTripOrGap(benchmark::State& st) {
     const bool gap = st.range(0) == 1;
     Window w;
     auto scope = std::make_unique<vt::state::Scope>();
     auto page = openPage(*scope, w, gameReply(), reviewReply());
     w.top.show();
+    QCoreApplication::processEvents();
     auto* chart = page->findChild<vt::ReviewChart*>();
-    if (!chart) {
-        st.SkipWithError("no chart");
+    const vt::SessionReview review = *scope->read(vt::reviewProvider(kId)).value;
+    const QString key = gap ? QStringLiteral("gap-row-2") : QStringLiteral("trip-%1").arg(review.trips[20].openI);
+    auto* row = page->findChild<QWidget*>(key);
+    if (!chart || !row) {
+        st.SkipWithError("no chart or no row");
         return;
     }
-    QImage img(chart->chartView()->size(), QImage::Format_ARGB32_Premultiplied);
-    const vt::SessionReview review = *scope->read(vt::reviewProvider(kId)).value;
+    for (QWidget* p = row->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(row);
+            break;
+        }
+    QCoreApplication::processEvents();
+    PaintSeen rowPaints(row), chartPaints(chart->chartView());
     const int before = chart->loads();
+    QWindow* window = w.top.windowHandle();
     for (auto _ : st) {
-        if (gap)
-            scope->notifier(vt::focusedGapProvider(kId)).toggle(review.gaps[2]);
-        else
-            scope->notifier(vt::hindsightProvider(kId)).toggle(review.trips[20].openI);
-        scope->flush();
-        chart->chartView()->render(&img);
-        benchmark::DoNotOptimize(img.bits());
+        const QPoint at = row->mapTo(&w.top, row->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        // What the click set in motion: the holders told, the chart loaded, the window
+        // painted.
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
     }
     st.counters["loads"] = chart->loads() - before;
+    st.counters["row_paints"] = rowPaints.paints;
+    st.counters["chart_paints"] = chartPaints.paints;
     page.reset();
     scope.reset();
 }
@@ -239,7 +269,7 @@ int main(int argc, char** argv) {
         p.drawText(10, 20, QStringLiteral("复盘 这一局的过程 +3.20%"));
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "features/training/state/training_providers.h"
 
 #include "support/page_bench.h"
+#include "support/reference.h"
 
 #include <QApplication>
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "services/api_config_provider.h"
 #include "services/storage_providers.h"
 #include "state/state.h"
+#include "support/reference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -268,13 +269,15 @@ int main(int argc, char** argv) {
         ->Iterations(kTimedSteps)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    vt::bench::runWithReference();
     benchmark::Shutdown();
 
     if (!g_samplesMs.empty()) {
-        std::printf("next bar -> repainted chart over %zu steps (bars on screen %d): p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms\n",
-                    g_samplesMs.size(), screen.game().view->cursor, percentile(g_samplesMs, 0.50),
-                    percentile(g_samplesMs, 0.95), percentile(g_samplesMs, 0.99),
+        std::printf("next bar -> repainted chart over %zu steps (bars on screen %d): p50 %.2f ms  p95 %.2f ms %s  p99 %.2f ms %s  "
+                    "max %.2f ms\n",
+                    g_samplesMs.size(), screen.game().view->cursor, percentile(g_samplesMs, 0.50), percentile(g_samplesMs, 0.95),
+                    vt::bench::ratioText(percentile(g_samplesMs, 0.95)).c_str(), percentile(g_samplesMs, 0.99),
+                    vt::bench::ratioText(percentile(g_samplesMs, 0.99)).c_str(),
                     *std::max_element(g_samplesMs.begin(), g_samplesMs.end()));
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "features/lobby/state/lobby_providers.h"
 #include "features/lobby/ui/history_page.h"
 #include "design/icons.h"
+#include "design/pull_refresh.h"
 #include "features/lobby/ui/record_tile.h"
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
+
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,43 @@ TEST(HistoryScreen, PagesTwelveAtATimeUntilTheTotal) {
     EXPECT_EQ(app.find<VtText>(QStringLiteral("history-loaded-note"))->text(), "已加载 13 / 共 13 条");
     EXPECT_EQ(app.find(QStringLiteral("history-load-more")), nullptr);
     EXPECT_EQ(app.requests("/vt/api/train/history"), 2);
+}
+
+TEST(HistoryScreen, ALongListMakesTheRowsInViewAndKeepsTheirFold) {
+    LobbyApp app;
+    app.signIn();
+    json::Json items = json::Json::array();
+    for (int i = 0; i < 60; ++i) {
+        items.push_back({{"session_id", QStringLiteral("h%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                         {"mode", "blind_a"}, {"mode_label", "A股盲练"}, {"status", "finished"}, {"total_bars", 120},
+                         {"cursor", 120}, {"created_at", "2026-05-01T09:00:00Z"}, {"counted", true}, {"has_orders", true},
+                         {"note", "没止损"}});
+    }
+    DevServer::shared().addFault({{"path", "/api/train/history"}, {"count", 1}, {"status", 200},
+                                  {"body", {{"success", true}, {"data", {{"items", items}, {"total", 60}}}}}});
+    app.router().go(QStringLiteral("/history"));
+    ASSERT_TRUE(settled(app));
+    ASSERT_TRUE(spinUntil([&] { return shownIds(app).contains(QStringLiteral("h00")); }));
+    EXPECT_FALSE(shownIds(app).contains(QStringLiteral("h59")));
+    EXPECT_EQ(app.find<VtText>(QStringLiteral("history-loaded-note"))->text(), "已加载 60 / 共 60 条");
+
+    // The first game unfolded, then scrolled far out of view and back: it is made again,
+    // still unfolded.
+    app.click(app.find(QStringLiteral("record-more-h00")));
+    ASSERT_TRUE(spinUntil([&] { return app.find(QStringLiteral("record-note-h00")) != nullptr; }));
+    QScrollBar* bar = historyOf(app)->scroll()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] {
+        // The list's height settles as rows are measured; follow its foot.
+        bar->setValue(bar->maximum());
+        const QStringList ids = shownIds(app);
+        return ids.contains(QStringLiteral("h59")) && !ids.contains(QStringLiteral("h00"));
+    }));
+    bar->setValue(0);
+    ASSERT_TRUE(spinUntil([&] { return shownIds(app).contains(QStringLiteral("h00")); }));
+    RecordTile* first = historyOf(app)->tiles().front();
+    EXPECT_EQ(first->record().sessionId, "h00");
+    EXPECT_TRUE(first->open());
+    EXPECT_NE(first->findChild<VtText*>(QStringLiteral("record-note-h00")), nullptr);
 }
 
 TEST(HistoryScreen, ASlowReplyForAnOldFilterNeverReplacesTheNewOne) {

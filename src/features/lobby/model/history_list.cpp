@@ -42,16 +42,14 @@ bool HistoryList::apply(const HistoryPageRequest& request, const HistoryFeed& fe
     if (request.generation != generation_) return false;
     if (!request.more) {
         rows_.clear();
+        heldIds_.clear();
         nextOffset_ = 0;
         exhausted_ = false;
     }
-    QSet<QString> held;
-    held.reserve(static_cast<qsizetype>(rows_.size() + feed.records.size()));
-    for (const SessionRecord& r : rows_) held.insert(r.sessionId);
     const std::size_t before = rows_.size();
     for (const SessionRecord& r : feed.records) {
-        if (held.contains(r.sessionId)) continue;
-        held.insert(r.sessionId);
+        if (heldIds_.contains(r.sessionId)) continue;
+        heldIds_.insert(r.sessionId);
         rows_.push_back(r);
     }
     // The server's offset moves past every row it sent, repeats included, so a page

@@ -96,6 +96,7 @@ private:
     HistoryCriteria criteria_;
     bool showUntouched_ = false;
     std::vector<SessionRecord> rows_;
+    QSet<QString> heldIds_;  // the rows' session ids, so a page checks its repeats without a pass over every row
     int total_ = 0;
     std::vector<std::pair<QString, QString>> labels_;
     bool loading_ = true;

@@ -13,7 +13,7 @@
 #include "design/notice.h"
 #include "design/option_chip.h"
 #include "design/pull_refresh.h"
-#include "design/rows_view.h"
+#include "design/lazy_rows.h"
 #include "design/sheet.h"
 #include "design/skeleton.h"
 #include "design/styles.h"
@@ -250,12 +250,11 @@ void HistoryPage::attach(state::Scope& scope) {
 std::vector<RecordTile*> HistoryPage::tiles() const {
     std::vector<RecordTile*> out;
     if (!rows_) return out;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (QWidget* w = rows_->row(i)) {
-            auto* tile = qobject_cast<RecordTile*>(w);
-            if (!tile) tile = w->findChild<RecordTile*>();
-            if (tile) out.push_back(tile);
-        }
+    for (QWidget* w : rows_->madeRows()) {
+        auto* tile = qobject_cast<RecordTile*>(w);
+        if (!tile) tile = w->findChild<RecordTile*>();
+        if (tile) out.push_back(tile);
+    }
     return out;
 }
 
@@ -289,7 +288,6 @@ void HistoryPage::refresh() {
     if (body == Body::list && shown_ == Body::list) {
         // A further page appends; anything else draws the list again.
         const auto visible = list.visible();
-        const auto parked = list.parkedIds();
         bool prefix = visible.size() >= drawnIds_.size() && desktopRows() == drawnDesktop_;
         for (std::size_t i = 0; prefix && i < drawnIds_.size(); ++i) prefix = visible[i]->sessionId == drawnIds_[i];
         const QString key = list.criteria().filter + QLatin1Char('|') + list.criteria().mode.value_or(QString()) +
@@ -307,6 +305,8 @@ void HistoryPage::refresh() {
     rows_ = nullptr;
     footer_ = nullptr;
     drawnIds_.clear();
+    drawnRows_.clear();
+    openIds_.clear();
     switch (body) {
     case Body::skeleton: body_->addWidget(new HistorySkeleton); break;
     case Body::failure: {
@@ -339,6 +339,7 @@ void HistoryPage::rebuildList() {
     drawnKey_ = list.criteria().filter + QLatin1Char('|') + list.criteria().mode.value_or(QString()) + QLatin1Char('|') +
                 QString::number(list.criteria().managing) + QString::number(list.showUntouched());
     drawnIds_.clear();
+    drawnRows_.clear();
 
     list_ = new QWidget;
     auto* col = bareColumn(list_, 12);
@@ -382,7 +383,7 @@ void HistoryPage::rebuildList() {
         t->setObjectName(QStringLiteral("history-no-match"));
         col->addWidget(t);
     }
-    rows_ = new VtRowsView(kRowGap, list_);
+    rows_ = new VtLazyRows(kRowGap, [this](int i) { return rowFor(i); }, list_);
     rows_->setObjectName(QStringLiteral("history-rows"));
     col->addWidget(rows_);
     footer_ = new QWidget(list_);
@@ -393,8 +394,11 @@ void HistoryPage::rebuildList() {
     appendRows(0);
 }
 
-QWidget* HistoryPage::rowFor(const SessionRecord& record, bool parked) {
-    const bool managing = controller_->list().criteria().managing;
+QWidget* HistoryPage::rowFor(int index) {
+    const HistoryList& list = controller_->list();
+    const SessionRecord& record = list.rows()[drawnRows_[static_cast<std::size_t>(index)]];
+    const bool parked = parked_.contains(record.sessionId);
+    const bool managing = list.criteria().managing;
     std::function<void()> tap;
     if (const auto location = recordTapLocation(record)) {
         tap = [this, l = *location] {
@@ -402,6 +406,13 @@ QWidget* HistoryPage::rowFor(const SessionRecord& record, bool parked) {
         };
     }
     auto* tile = new RecordTile(record, std::move(tap), parked, now_, drawnDesktop_);
+    if (openIds_.contains(record.sessionId)) tile->setOpen(true);
+    tile->setOnOpenChanged([this, id = record.sessionId](bool open) {
+        if (open)
+            openIds_.insert(id);
+        else
+            openIds_.remove(id);
+    });
     if (!managing) return tile;
     auto* box = new QWidget;
     auto* l = bareColumn(box, 6);
@@ -432,11 +443,12 @@ QWidget* HistoryPage::rowFor(const SessionRecord& record, bool parked) {
 void HistoryPage::appendRows(std::size_t from) {
     const HistoryList& list = controller_->list();
     const auto visible = list.visible();
-    const auto parked = list.parkedIds();
+    parked_ = list.parkedIds();
     for (std::size_t i = from; i < visible.size(); ++i) {
-        rows_->append(rowFor(*visible[i], parked.contains(visible[i]->sessionId)));
         drawnIds_.push_back(visible[i]->sessionId);
+        drawnRows_.push_back(static_cast<std::size_t>(visible[i] - list.rows().data()));
     }
+    rows_->setCount(static_cast<int>(drawnRows_.size()));
     syncFooter();
 }
 

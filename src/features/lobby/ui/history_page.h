@@ -6,6 +6,7 @@
 #include "state/state.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -21,7 +22,7 @@ class HistoryFeedController;
 class RecordTile;
 class VtIconButton;
 class VtPullRefresh;
-class VtRowsView;
+class VtLazyRows;
 struct SessionRecord;
 
 class HistoryPage : public QWidget {
@@ -33,7 +34,8 @@ public:
 
     HistoryFeedController* controller() const { return controller_.get(); }
     VtPullRefresh* scroll() const { return scroll_; }
-    // The tiles shown, in order.
+    // The tiles made, in order: the rows on screen and those near it. Rows far from the
+    // view are not widgets, so a long history costs what the screen shows.
     std::vector<RecordTile*> tiles() const;
 
     // Asks first, then archives or restores the game.
@@ -53,7 +55,7 @@ private:
     void rebuildList();
     void appendRows(std::size_t from);
     void syncFooter();
-    QWidget* rowFor(const SessionRecord& record, bool parked);
+    QWidget* rowFor(int index);
     bool desktopRows() const;
 
     state::Scope* scope_ = nullptr;
@@ -67,9 +69,14 @@ private:
 
     // The list as last drawn, so a further page only appends.
     QWidget* list_ = nullptr;
-    VtRowsView* rows_ = nullptr;
+    VtLazyRows* rows_ = nullptr;
     QWidget* footer_ = nullptr;
     std::vector<QString> drawnIds_;
+    // The drawn rows' places in the list's rows, and which of them are parked.
+    std::vector<std::size_t> drawnRows_;
+    QSet<QString> parked_;
+    // Games whose tile is unfolded; a tile made again for a row keeps it.
+    QSet<QString> openIds_;
     QString drawnKey_;
     bool drawnDesktop_ = false;
     QDateTime now_;

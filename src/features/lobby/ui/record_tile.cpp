@@ -151,6 +151,7 @@ void RecordTile::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
     build(desktop_);
+    if (onOpen_) onOpen_(open_);
 }
 
 void RecordTile::build(bool desktop) {

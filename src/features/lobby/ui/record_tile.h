@@ -31,6 +31,8 @@ public:
     const SessionRecord& record() const { return record_; }
     bool open() const { return open_; }
     void setOpen(bool open);
+    // Told every change of the fold, so a list that makes the tile again can keep it.
+    void setOnOpenChanged(std::function<void(bool)> onOpen) { onOpen_ = std::move(onOpen); }
     bool desktop() const { return desktop_; }
 
     // What the tile paints, as it paints it.
@@ -68,6 +70,7 @@ private:
     bool parked_;
     QDateTime now_;
     bool open_ = false;
+    std::function<void(bool)> onOpen_;
     bool desktop_ = false;
     Cells cells_;
     QWidget* nameCell_ = nullptr;
