@@ -49,7 +49,7 @@ TEST(AsyncView, DataErrorOrLoading) {
     EXPECT_EQ(textOf(view.current(), "async-error-note"), QStringLiteral("这一下只是没取到，没有改动任何东西 —— 重试就行。"));
     EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QStringLiteral("重试中…"));
     QTest::mouseClick(view.current()->findChild<VtButton*>(QStringLiteral("async-error-retry")), Qt::LeftButton);
-    EXPECT_EQ(retries, 1);  // still pressable while a retry runs
+    EXPECT_TRUE(test::spinUntil([&] { return retries == 1; }));  // still pressable while a retry runs
 
     view.setValue(state::Async<int>{std::nullopt, failure, false}, data);
     EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QStringLiteral("重试"));
