@@ -178,9 +178,9 @@ TEST(HistoryScreen, AModeChosenFromTheOpenMenuNarrowsTheList) {
         ASSERT_TRUE(spinUntil([&] {
             menu = app.find<QMenu>(QStringLiteral("history-mode-menu"));
             return menu && menu->isVisible();
-        })) << c.action;
+        })) << c.action.toStdString();
         QAction* action = menu->findChild<QAction*>(c.action);
-        ASSERT_NE(action, nullptr) << c.action;
+        ASSERT_NE(action, nullptr) << c.action.toStdString();
         // The menu may go once the choice is over, never while it is still handling it.
         bool choosing = true;
         bool goneWhileChoosing = false;
@@ -193,15 +193,15 @@ TEST(HistoryScreen, AModeChosenFromTheOpenMenuNarrowsTheList) {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         }
         choosing = false;
-        EXPECT_FALSE(goneWhileChoosing) << c.action;
-        ASSERT_TRUE(spinUntil([&] { return historyOf(app)->controller()->list().criteria().mode == c.mode; })) << c.action;
-        ASSERT_TRUE(settled(app)) << c.action;
-        ASSERT_TRUE(spinUntil([&] { return shownIds(app) == c.shown; })) << c.action;
+        EXPECT_FALSE(goneWhileChoosing) << c.action.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return historyOf(app)->controller()->list().criteria().mode == c.mode; })) << c.action.toStdString();
+        ASSERT_TRUE(settled(app)) << c.action.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return shownIds(app) == c.shown; })) << c.action.toStdString();
         test::drainEvents();
-        EXPECT_EQ(app.find(QStringLiteral("history-mode-menu")), nullptr) << c.action;
+        EXPECT_EQ(app.find(QStringLiteral("history-mode-menu")), nullptr) << c.action.toStdString();
         EXPECT_EQ(app.find<VtText>(QStringLiteral("history-mode-face"))->text(),
                   historyOf(app)->controller()->list().modeMenuFace())
-            << c.action;
+            << c.action.toStdString();
     }
 }
 
