@@ -3,6 +3,7 @@
 #include "core/net/failure_policy.h"
 #include "core/time/clock.h"
 #include "design/button.h"
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/styles.h"
 #include "design/text.h"
@@ -135,9 +136,10 @@ VtFailureCard::VtFailureCard(std::exception_ptr error, const std::optional<QStri
     } else {
         button = new VtButton(retrying ? QStringLiteral("重试中…") : QStringLiteral("重试"));
         button->setObjectName(QStringLiteral("async-error-retry"));
-        // Stays pressable while a retry runs.
-        connect(button, &QAbstractButton::clicked, this, [onRetry = std::move(onRetry)] {
-            if (onRetry) onRetry();
+        // Stays pressable while a retry runs. A retry mostly replaces this card, so it runs
+        // once the click is over.
+        connect(button, &QAbstractButton::clicked, this, [this, onRetry = std::move(onRetry)] {
+            if (onRetry) vtLater(this, onRetry);
         });
     }
     button->setStyleFn(vtTonalButton);

@@ -1,5 +1,6 @@
 #include "design/dialog_frame.h"
 
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/text.h"
 
@@ -32,7 +33,7 @@ QSize DialogFrame::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-int DialogFrame::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+int DialogFrame::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 void DialogFrame::close(QWidget* inside, const QVariant& result) {
     if (auto* route = VtModalRoute::of(inside)) route->close(result);

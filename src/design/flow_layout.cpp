@@ -10,7 +10,7 @@ namespace vt {
 QSize VtFlowLayout::sizeHint() const {
     int w = 0;
     int h = 0;
-    for (QLayoutItem* i : items_) {
+    for (QLayoutItem* i : items()) {
         if (i->isEmpty()) continue;
         const QSize s = i->sizeHint();
         w += (w > 0 ? hGap_ : 0) + s.width();
@@ -22,7 +22,7 @@ QSize VtFlowLayout::sizeHint() const {
 
 QSize VtFlowLayout::minimumSize() const {
     QSize s;
-    for (QLayoutItem* i : items_)
+    for (QLayoutItem* i : items())
         if (!i->isEmpty()) s = s.expandedTo(i->minimumSize());
     const QMargins m = contentsMargins();
     return s + QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -37,7 +37,7 @@ int VtFlowLayout::place(const QRect& rect, bool apply) const {
     };
     std::vector<std::vector<Placed>> lines(1);
     int x = r.x();
-    for (QLayoutItem* i : items_) {
+    for (QLayoutItem* i : items()) {
         if (i->isEmpty()) continue;
         const QSize s = i->sizeHint();
         const int w = std::min(s.width(), r.width());

@@ -159,4 +159,17 @@ void vtClearLayout(QLayout* layout) {
     }
 }
 
+void vtLater(QObject* context, std::function<void()> action) {
+    QMetaObject::invokeMethod(
+        context,
+        [guard = QPointer<QObject>(context), action = std::move(action)] {
+            if (guard) action();
+        },
+        Qt::QueuedConnection);
+}
+
+int vtLayoutHeight(const QLayout* layout, int width) {
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
 }  // namespace vt

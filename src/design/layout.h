@@ -91,4 +91,14 @@ private:
 // Deletes every item of the layout and the widget each holds, for rows rebuilt from scratch.
 void vtClearLayout(QLayout* layout);
 
+// Runs `action` on the next turn of the event loop, and only if `context` is still alive
+// then. For a click, menu choice or callback whose work rebuilds, and so deletes, the
+// control that is still handling it.
+void vtLater(QObject* context, std::function<void()> action);
+
+// The height `layout` needs at `width` (its widget's margins included): the height for
+// that width where something in it wraps, its preferred height otherwise. Qt answers -1
+// when nothing wraps, which a widget must never pass on as its own height.
+int vtLayoutHeight(const QLayout* layout, int width);
+
 }  // namespace vt

@@ -38,6 +38,10 @@ public:
 protected:
     // The height used within `rect`; sets the items' geometry only when `apply`.
     virtual int place(const QRect& rect, bool apply) const = 0;
+    const std::vector<QLayoutItem*>& items() const { return items_; }
+
+private:
+    // Private, so that a subclass cannot hide it behind a list of its own.
     std::vector<QLayoutItem*> items_;
 };
 

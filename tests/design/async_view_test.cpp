@@ -5,6 +5,8 @@
 
 #include "support/async.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -47,7 +49,7 @@ TEST(AsyncView, DataErrorOrLoading) {
     EXPECT_EQ(textOf(view.current(), "async-error-note"), QStringLiteral("这一下只是没取到，没有改动任何东西 —— 重试就行。"));
     EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QStringLiteral("重试中…"));
     QTest::mouseClick(view.current()->findChild<VtButton*>(QStringLiteral("async-error-retry")), Qt::LeftButton);
-    EXPECT_EQ(retries, 1);  // still pressable while a retry runs
+    EXPECT_TRUE(test::spinUntil([&] { return retries == 1; }));  // still pressable while a retry runs
 
     view.setValue(state::Async<int>{std::nullopt, failure, false}, data);
     EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QStringLiteral("重试"));
@@ -75,6 +77,39 @@ TEST(AsyncView, FailureCardByKindOfError) {
         EXPECT_EQ(buttonOf(view.current(), "async-error-login"), QString::fromUtf8(c.login));
         EXPECT_EQ(buttonOf(view.current(), "async-error-retry"), QString::fromUtf8(c.retry));
     }
+}
+
+// The retry mostly replaces the card it was pressed on: it runs once the click is over, and
+// a card deleted before then asks for nothing.
+TEST(AsyncView, RetryRunsAfterTheClickThatAskedForIt) {
+    QWidget host;
+    auto* col = new QVBoxLayout(&host);
+    bool clicking = false;
+    std::vector<bool> runs;  // for each retry: whether it ran inside the click
+    QPointer<VtFailureCard> card;
+    const auto error = std::make_exception_ptr(ApiException(QStringLiteral("服务出错"), 503));
+    card = new VtFailureCard(error, QStringLiteral("清单"), std::nullopt, false, [&] {
+        runs.push_back(clicking);
+        delete card.data();
+    });
+    col->addWidget(card);
+    host.show();
+    auto* retry = card->findChild<QAbstractButton*>(QStringLiteral("async-error-retry"));
+    ASSERT_NE(retry, nullptr);
+    clicking = true;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    clicking = false;
+    EXPECT_TRUE(runs.empty());
+    test::drainEvents();
+    EXPECT_EQ(runs, std::vector<bool>{false});
+    EXPECT_TRUE(card.isNull());
+
+    auto* dropped = new VtFailureCard(error, QStringLiteral("清单"), std::nullopt, false, [&] { runs.push_back(true); });
+    col->addWidget(dropped);
+    QTest::mouseClick(dropped->findChild<QAbstractButton*>(QStringLiteral("async-error-retry")), Qt::LeftButton);
+    delete dropped;
+    test::drainEvents();
+    EXPECT_EQ(runs, std::vector<bool>{false});
 }
 
 TEST(AsyncView, LoginActionAndCustomLoadingWithoutPadding) {

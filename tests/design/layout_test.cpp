@@ -1,5 +1,10 @@
 #include "design/layout.h"
+#include "design/text.h"
 #include "design/tile_grid.h"
+
+#include "support/async.h"
+
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,40 @@ TEST(TileGrid, PlacesEqualTilesInRowsAndTakesNoSpaceEmpty) {
     EXPECT_EQ(tiles[0]->geometry(), QRect(0, 0, 328, 50));
     EXPECT_EQ(tiles[1]->x(), 336);
     EXPECT_EQ(tiles[3]->geometry().topLeft(), QPoint(0, 58));
+}
+
+TEST(Later, RunsOnTheNextTurnAndOnlyWhileItsContextLives) {
+    int runs = 0;
+    QObject kept;
+    vtLater(&kept, [&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    test::drainEvents();
+    EXPECT_EQ(runs, 1);
+
+    auto* gone = new QObject;
+    vtLater(gone, [&] { ++runs; });
+    delete gone;
+    test::drainEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(LayoutHeight, AnswersAHeightWhetherOrNotTheContentWraps) {
+    // A fixed line and, maybe, a paragraph that wraps: Qt's own answer is -1 without one.
+    const QString paragraph = QStringLiteral("一段会换行的说明文字，").repeated(12);
+    for (const bool wraps : {false, true}) {
+        QWidget host;
+        auto* col = new QVBoxLayout(&host);
+        col->setContentsMargins(4, 6, 4, 6);
+        col->setSpacing(0);
+        auto* line = new QWidget;
+        line->setFixedHeight(30);
+        col->addWidget(line);
+        if (wraps) col->addWidget(new VtText(paragraph));
+        const int narrow = vtLayoutHeight(col, 200);
+        const int wide = vtLayoutHeight(col, 2000);
+        EXPECT_GE(wide, 30 + 12) << wraps;
+        EXPECT_EQ(narrow > wide, wraps) << wraps;
+    }
 }
 
 TEST(PageFrame, CapsTheChildAndAlignsIt) {

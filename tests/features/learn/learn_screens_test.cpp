@@ -28,6 +28,7 @@
 #include "support/async.h"
 #include "support/devserver.h"
 #include "support/memory_platform.h"
+#include "support/mouse.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -39,6 +40,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace vt {
 namespace {
@@ -472,6 +475,37 @@ TEST(ReviewBook, AnswersAreJudgedAtOnceAndTheLastReplySetsTheCount) {
     ASSERT_TRUE(env.click(QStringLiteral("learn-review-back")));
     EXPECT_EQ(env.router.location(), "/learn");
     EXPECT_EQ(env.router.depth(), 1);
+}
+
+TEST(LearnAnswers, OptionsAreAnsweredByClickingWhereTheyAreLaidOut) {
+    // One column of options in a narrow window, two in a wide one.
+    for (const QSize size : {QSize(500, 800), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        LearnEnv env(size);
+        // A wrong answer earlier puts a question in the review book.
+        test::await(env.scope.read(learnActionsProvider).submitQuiz(QStringLiteral("stops"), {1}));
+
+        ASSERT_NE(env.open(QStringLiteral("candle")), nullptr);
+        for (const auto& [question, option, verdict, left] :
+             {std::tuple{0, 1, "答对了", "还有 1 题没答"}, std::tuple{1, 0, "这题答错了", "<none>"}}) {
+            auto* o = env.find(QStringLiteral("learn-option-%1-%2").arg(question).arg(option));
+            ASSERT_TRUE(test::clickWhereShown(env.window, o)) << question;
+            ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-verdict-%1").arg(question)) != nullptr; })) << question;
+            EXPECT_EQ(env.textOf(QStringLiteral("learn-verdict-%1").arg(question)), verdict);
+            EXPECT_EQ(env.textOf(QStringLiteral("learn-quiz-left")), left);
+        }
+        EXPECT_NE(env.find(QStringLiteral("learn-quiz-submit")), nullptr);
+
+        env.router.go(QStringLiteral("/learn/review"));
+        ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-option-0-0")) != nullptr; }));
+        test::drainEvents();
+        auto* body = env.find<LearnReviewBody>(QStringLiteral("learn-review-body"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(test::clickWhereShown(env.window, env.find(QStringLiteral("learn-option-0-0"))));
+        ASSERT_TRUE(spinUntil([&] { return env.find(QStringLiteral("learn-verdict-0")) != nullptr; }));
+        // The only due question, answered: the server's reply says none is left.
+        ASSERT_TRUE(spinUntil([&] { return body->visit().left == 0; }));
+    }
 }
 
 // ---- the screens as a player sees them ----

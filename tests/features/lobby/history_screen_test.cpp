@@ -18,6 +18,8 @@
 
 #include <QScrollBar>
 
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 namespace vt {
@@ -191,6 +193,61 @@ TEST(HistoryScreen, ArchiveRestoreAndDelete) {
         const auto p = app.scope->read(activePointerProvider);
         return !p.loading && p.value && !*p.value;
     }));
+}
+
+// The menu's choice reloads the list, and the reload rebuilds the filter bar that owns the
+// menu: choosing through the open menu itself, by mouse and by keyboard, must leave nothing
+// behind that is still in use (the sanitizer build sees any such read).
+TEST(HistoryScreen, AModeChosenFromTheOpenMenuNarrowsTheList) {
+    LobbyApp app;
+    app.signIn();
+    const QString blind = app.finished(QStringLiteral("blind_a"));
+    const QString etf = app.finished(QStringLiteral("etf"));
+    app.router().go(QStringLiteral("/history"));
+    ASSERT_TRUE(settled(app));
+    ASSERT_EQ(shownIds(app), QStringList({etf, blind}));
+
+    const struct {
+        QString action;  // the menu entry's key
+        bool keyboard;
+        std::optional<QString> mode;
+        QStringList shown;
+    } cases[] = {
+        {QStringLiteral("history-mode-blind_a"), false, QStringLiteral("blind_a"), {blind}},
+        {QStringLiteral("history-mode-all"), true, std::nullopt, {etf, blind}},
+        {QStringLiteral("history-mode-etf"), true, QStringLiteral("etf"), {etf}},
+    };
+    for (const auto& c : cases) {
+        app.click(app.find(QStringLiteral("history-mode")));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            menu = app.find<QMenu>(QStringLiteral("history-mode-menu"));
+            return menu && menu->isVisible();
+        })) << c.action.toStdString();
+        QAction* action = menu->findChild<QAction*>(c.action);
+        ASSERT_NE(action, nullptr) << c.action.toStdString();
+        // The menu may go once the choice is over, never while it is still handling it.
+        bool choosing = true;
+        bool goneWhileChoosing = false;
+        QObject watch;
+        QObject::connect(menu, &QObject::destroyed, &watch, [&] { goneWhileChoosing = choosing; });
+        if (c.keyboard) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        }
+        choosing = false;
+        EXPECT_FALSE(goneWhileChoosing) << c.action.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return historyOf(app)->controller()->list().criteria().mode == c.mode; })) << c.action.toStdString();
+        ASSERT_TRUE(settled(app)) << c.action.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return shownIds(app) == c.shown; })) << c.action.toStdString();
+        test::drainEvents();
+        EXPECT_EQ(app.find(QStringLiteral("history-mode-menu")), nullptr) << c.action.toStdString();
+        EXPECT_EQ(app.find<VtText>(QStringLiteral("history-mode-face"))->text(),
+                  historyOf(app)->controller()->list().modeMenuFace())
+            << c.action.toStdString();
+    }
 }
 
 TEST(HistoryScreen, EmptyHistoryAndTheFailureCard) {

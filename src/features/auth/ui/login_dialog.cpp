@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/text.h"
 #include "features/auth/ui/login_body.h"
@@ -66,7 +67,7 @@ LoginDialog::~LoginDialog() = default;
 
 int LoginDialog::heightForWidth(int width) const {
     const int innerWidth = std::min(width, kMaxWidth) - 2;
-    return std::min(inner_->layout()->totalHeightForWidth(innerWidth) + 2, kMaxHeight);
+    return std::min(vtLayoutHeight(inner_->layout(), innerWidth) + 2, kMaxHeight);
 }
 
 QSize LoginDialog::sizeHint() const { return QSize(kMaxWidth, heightForWidth(kMaxWidth)); }

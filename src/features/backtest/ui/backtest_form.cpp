@@ -85,7 +85,7 @@ void BacktestForm::change(const std::function<void(BacktestFormState&)>& edit) {
     // After the tap that asked for it: the tapped card goes with the old build.
     if (rebuildQueued_) return;
     rebuildQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
+    vtLater(this, [this] {
         rebuildQueued_ = false;
         rebuild();
     });

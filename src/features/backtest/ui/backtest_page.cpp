@@ -329,10 +329,10 @@ QWidget* BacktestPage::contentView(const BacktestUiState& s) {
         QPointer<BacktestPage> self(this);
         // The form goes when the job starts: the request is sent after the tap is over.
         auto run = [self](json::Json request) {
-            QTimer::singleShot(0, self, [self, request] {
-                if (self)
+            if (self)
+                vtLater(self, [self, request] {
                     if (BacktestController* c = self->controller()) c->start(request);
-            });
+                });
         };
         const auto patterns = scope_->read(trainPatternsProvider);
         const auto modes = scope_->read(trainModesProvider);
@@ -405,11 +405,9 @@ QWidget* BacktestPage::stalledView(const BacktestUiState& s) {
     col->addSpacing(8);
     auto* recover = focusButton(s.recovering ? QStringLiteral("查询中…") : QStringLiteral("重新查询"), QStringLiteral("bt-recover"), column);
     recover->setEnabled(s.canRecover());
-    QPointer<BacktestPage> self(this);
-    connect(recover, &QAbstractButton::clicked, this, [self] {
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                if (BacktestController* c = self->controller()) c->recover();
+    connect(recover, &QAbstractButton::clicked, this, [this] {
+        vtLater(this, [this] {
+            if (BacktestController* c = controller()) c->recover();
         });
     });
     col->addWidget(recover, 0, Qt::AlignHCenter);

@@ -227,8 +227,8 @@ void RunManifestCard::rebuild() {
         return;
     }
     auto* header = new Header(open_, this);
-    // Queued: the header is rebuilt, and must not go while its own click runs.
-    connect(header, &QAbstractButton::clicked, this, [this] { toggle(); }, Qt::QueuedConnection);
+    // The header is rebuilt, and must not go while its own click runs.
+    connect(header, &QAbstractButton::clicked, this, [this] { vtLater(this, [this] { toggle(); }); });
     body_->addWidget(header);
     auto* inner = new QWidget(this);
     auto* col = new QVBoxLayout(inner);

@@ -5,6 +5,7 @@
 #include "design/async_view.h"
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/net_image.h"
 #include "design/notice.h"
 #include "design/sheet.h"
@@ -131,8 +132,8 @@ public:
         for (auto* t : findChildren<VtText*>()) t->setAlignment(a);
     }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return column_->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return column_->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(column_, w); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

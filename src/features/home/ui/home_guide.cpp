@@ -2,6 +2,7 @@
 
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/styles.h"
 #include "design/text.h"
@@ -106,8 +107,8 @@ public:
         vtOnThemeChange(this, [this] { recolor(); });
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

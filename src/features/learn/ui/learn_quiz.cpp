@@ -227,7 +227,7 @@ public:
     explicit OptionsLayout(QWidget* parent) : VtPlacedLayout(parent) {}
     QSize sizeHint() const override {
         int w = 0;
-        for (QLayoutItem* i : items_) w = std::max(w, i->sizeHint().width());
+        for (QLayoutItem* i : items()) w = std::max(w, i->sizeHint().width());
         return {w, heightForWidth(w)};
     }
 
@@ -236,18 +236,17 @@ private:
         const bool two = r.width() >= kTwoColumns;
         const int w = two ? (r.width() - kOptionGap) / 2 : r.width();
         int y = r.y();
-        for (std::size_t k = 0; k < items_.size(); k += two ? 2 : 1) {
+        for (std::size_t k = 0; k < items().size(); k += two ? 2 : 1) {
             int rowH = 0;
-            for (std::size_t j = k; j < std::min(items_.size(), k + (two ? 2 : 1)); ++j) {
-                const int h = items_[j]->heightForWidth(w);
+            for (std::size_t j = k; j < std::min(items().size(), k + (two ? 2 : 1)); ++j) {
+                const int h = items()[j]->heightForWidth(w);
                 rowH = std::max(rowH, h);
-                if (apply) items_[j]->setGeometry(QRect(r.x() + static_cast<int>(j - k) * (w + kOptionGap), y, w, h));
+                if (apply) items()[j]->setGeometry(QRect(r.x() + static_cast<int>(j - k) * (w + kOptionGap), y, w, h));
             }
             y += rowH + kOptionGap;
         }
-        return items_.empty() ? 0 : y - kOptionGap - r.y();
+        return items().empty() ? 0 : y - kOptionGap - r.y();
     }
-    std::vector<QLayoutItem*> items_;
 };
 
 }  // namespace

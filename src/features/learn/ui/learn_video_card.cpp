@@ -3,6 +3,7 @@
 #include "core/links/links.h"
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/notice.h"
 #include "design/styles.h"
 #include "design/text.h"
@@ -80,8 +81,8 @@ public:
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -120,7 +121,8 @@ LearnVideoCard::LearnVideoCard(const LearnVideo& video, QWidget* parent) : QWidg
     setSizePolicy(sp);
 }
 
-int LearnVideoCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+bool LearnVideoCard::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int LearnVideoCard::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 void LearnVideoCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -21,7 +21,7 @@ public:
     explicit LearnVideoCard(const LearnVideo& video, QWidget* parent = nullptr);
 
     const LearnVideo& video() const { return video_; }
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
 protected:

@@ -6,6 +6,7 @@
 #include "design/fit_scroll.h"
 #include "design/flow_layout.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/option_chip.h"
 #include "design/sheet.h"
 #include "design/styles.h"
@@ -73,8 +74,8 @@ public:
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -353,7 +353,7 @@ void HistoryPage::rebuildList() {
         const QString key = QString::fromLatin1(c.key);
         auto* chip = new VtOptionChip(c.label, list.criteria().filter == key, [this, key] {
             // Every tap loads the first page again, the selected chip's too.
-            QMetaObject::invokeMethod(this, [this, key] { controller_->setFilter(key); }, Qt::QueuedConnection);
+            vtLater(this, [this, key] { controller_->setFilter(key); });
         }, filters);
         chip->setObjectName(QStringLiteral("history-filter-") + key);
         fl->addWidget(chip);
@@ -366,12 +366,13 @@ void HistoryPage::rebuildList() {
         menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:36px;padding:6px 16px;}"));
         QAction* all = menu->addAction(QStringLiteral("品类：全部"));
         all->setObjectName(QStringLiteral("history-mode-all"));
-        connect(all, &QAction::triggered, this, [this] { controller_->setMode(std::nullopt); });
+        // The choice reloads the list, which deletes this menu: never while it is still in its click.
+        connect(all, &QAction::triggered, this, [this] { vtLater(this, [this] { controller_->setMode(std::nullopt); }); });
         for (const auto& [mode, label] : controller_->list().modeLabels()) {
             // A menu reads "&" as a shortcut mark; the server's label is shown as written.
             QAction* a = menu->addAction(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
             a->setObjectName(QStringLiteral("history-mode-") + mode);
-            connect(a, &QAction::triggered, this, [this, mode] { controller_->setMode(mode); });
+            connect(a, &QAction::triggered, this, [this, mode] { vtLater(this, [this, mode] { controller_->setMode(mode); }); });
         }
         menu->popup(modeButton->mapToGlobal(QPoint(0, modeButton->height())));
     });
@@ -461,7 +462,7 @@ void HistoryPage::syncFooter() {
                                      QStringLiteral("history-hidden-note-icon"), footer_);
         b->setObjectName(QStringLiteral("history-hidden-note"));
         connect(b, &QAbstractButton::clicked, this, [this] {
-            QMetaObject::invokeMethod(this, [this] { controller_->toggleUntouched(); }, Qt::QueuedConnection);
+            vtLater(this, [this] { controller_->toggleUntouched(); });
         });
         l->addWidget(b, 0, Qt::AlignLeft);
     }
@@ -476,7 +477,7 @@ void HistoryPage::syncFooter() {
             more->setEnabled(!list.loadingMore());
             more->setStyleFn([](const QWidget* c) { return vtTertiaryButton(c, c->isEnabled()).merge(vtTapTarget(c)); });
             connect(more, &QAbstractButton::clicked, this, [this] {
-                QMetaObject::invokeMethod(this, [this] { controller_->loadMore(); }, Qt::QueuedConnection);
+                vtLater(this, [this] { controller_->loadMore(); });
             });
             l->addWidget(more, 0, Qt::AlignLeft);
         }

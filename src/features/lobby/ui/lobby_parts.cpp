@@ -1,6 +1,7 @@
 #include "features/lobby/ui/lobby_parts.h"
 
 #include "app/heading.h"
+#include "design/layout.h"
 #include "design/styles.h"
 #include "design/text.h"
 
@@ -35,10 +36,11 @@ void LobbyCard::setAction(std::function<void()> action) {
 
 QSize LobbyCard::sizeHint() const { return column_->sizeHint(); }
 QSize LobbyCard::minimumSizeHint() const { return column_->minimumSize(); }
-int LobbyCard::heightForWidth(int width) const {
-    // Content without wrapping text has no height for a width of its own.
-    return column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->sizeHint().height();
-}
+// Content without wrapping text has no height for a width of its own: a parent layout then
+// takes the size hint. Claiming one anyway has the parent ask the column, which answers
+// "none", and the card is laid out to its minimum height.
+bool LobbyCard::hasHeightForWidth() const { return column_->hasHeightForWidth(); }
+int LobbyCard::heightForWidth(int width) const { return vtLayoutHeight(column_, width); }
 
 void LobbyCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -179,8 +179,7 @@ void RecordTile::build(bool desktop) {
         b->setIconSize(18);
         b->setColorRole(VtColor::textMuted);
         b->setFixedSize(24, 24);
-        connect(b, &QAbstractButton::clicked, this,
-                [this] { QMetaObject::invokeMethod(this, [this] { setOpen(!open_); }, Qt::QueuedConnection); });
+        connect(b, &QAbstractButton::clicked, this, [this] { vtLater(this, [this] { setOpen(!open_); }); });
         nameRow->addWidget(b, 0, Qt::AlignTop);
     } else {
         // The toggle's place; a layout puts no spacing beside a blank, so it takes that too.

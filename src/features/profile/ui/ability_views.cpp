@@ -50,7 +50,7 @@ private:
                 y += rowHeight + vGap_;
                 rowHeight = 0;
             }
-            QLayoutItem* item = items_[std::size_t(i)];
+            QLayoutItem* item = items()[std::size_t(i)];
             const int w = k > 1 ? static_cast<int>(cell) : std::min(r.width(), item->sizeHint().width());
             const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
             if (apply) item->setGeometry(QRect(r.left() + static_cast<int>(col * (cell + hGap_)), y, w, h));

@@ -40,17 +40,17 @@ public:
 private:
     // Items: the label, one per cell, then the trailing part.
     int place(const QRect& r, bool apply) const override {
-        if (items_.size() < 2) return 0;
+        if (items().size() < 2) return 0;
         const double s = vtTextScale(parentWidget());
-        const std::size_t cells = items_.size() - 2;
-        QLayoutItem* label = items_.front();
-        QLayoutItem* trailing = items_.back();
+        const std::size_t cells = items().size() - 2;
+        QLayoutItem* label = items().front();
+        QLayoutItem* trailing = items().back();
         double fixed = 0;
         for (std::size_t i = 0; i < cells; ++i) fixed += widths_[i] * s;
         if (oneLine(r.width())) {
             const int flex = static_cast<int>(std::max(0.0, (r.width() - fixed) / 2));
             int h = heightAt(label, flex);
-            for (std::size_t i = 0; i < cells; ++i) h = std::max(h, heightAt(items_[i + 1], static_cast<int>(widths_[i] * s)));
+            for (std::size_t i = 0; i < cells; ++i) h = std::max(h, heightAt(items()[i + 1], static_cast<int>(widths_[i] * s)));
             h = std::max(h, heightAt(trailing, flex));
             if (apply) {
                 int x = r.left();
@@ -58,7 +58,7 @@ private:
                 x += flex;
                 for (std::size_t i = 0; i < cells; ++i) {
                     const int w = static_cast<int>(widths_[i] * s);
-                    items_[i + 1]->setGeometry(QRect(x, r.top(), w, h));
+                    items()[i + 1]->setGeometry(QRect(x, r.top(), w, h));
                     x += w;
                 }
                 trailing->setGeometry(QRect(x, r.top(), r.right() + 1 - x, h));
@@ -70,12 +70,12 @@ private:
         if (apply) label->setGeometry(QRect(r.left(), y, r.width(), lh));
         y += lh;
         int ch = 0;
-        for (std::size_t i = 0; i < cells; ++i) ch = std::max(ch, heightAt(items_[i + 1], static_cast<int>(widths_[i] * s)));
+        for (std::size_t i = 0; i < cells; ++i) ch = std::max(ch, heightAt(items()[i + 1], static_cast<int>(widths_[i] * s)));
         if (apply) {
             int x = r.left();
             for (std::size_t i = 0; i < cells; ++i) {
                 const int w = static_cast<int>(widths_[i] * s);
-                items_[i + 1]->setGeometry(QRect(x, y, w, ch));
+                items()[i + 1]->setGeometry(QRect(x, y, w, ch));
                 x += w;
             }
         }
@@ -176,8 +176,8 @@ public:
         connect(this, &QAbstractButton::clicked, this, [this, location] { profilePush(this, location); });
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->heightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:

@@ -165,7 +165,8 @@ QSize SpecOptionCard::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-int SpecOptionCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+bool SpecOptionCard::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int SpecOptionCard::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 void SpecOptionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -67,7 +67,7 @@ public:
     bool selected() const { return selected_; }
 
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/format/number_text.h"
 #include "design/flow_layout.h"
+#include "design/layout.h"
 #include "design/mini_line_chart.h"
 #include "design/styles.h"
 #include "design/text.h"
@@ -178,7 +179,8 @@ StrategyExampleCard::StrategyExampleCard(const StrategyExample& e, QWidget* pare
     setSizePolicy(sp);
 }
 
-int StrategyExampleCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+bool StrategyExampleCard::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int StrategyExampleCard::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 QSize StrategyExampleCard::sizeHint() const { return layout()->totalSizeHint(); }
 
@@ -214,7 +216,8 @@ StrategyRulerCard::StrategyRulerCard(const StrategyRuler& ruler, QWidget* parent
     setSizePolicy(sp);
 }
 
-int StrategyRulerCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+bool StrategyRulerCard::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int StrategyRulerCard::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 QSize StrategyRulerCard::sizeHint() const { return layout()->totalSizeHint(); }
 

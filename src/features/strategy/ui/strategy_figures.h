@@ -15,7 +15,7 @@ class StrategyExampleCard : public QWidget {
 public:
     explicit StrategyExampleCard(const StrategyExample& example, QWidget* parent = nullptr);
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
@@ -31,7 +31,7 @@ public:
     // The ruler is there and can be drawn (sound indices, a close on every bar).
     static bool ok(const std::optional<StrategyRuler>& ruler);
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 };

@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "design/async_view.h"
 #include "design/button.h"
+#include "design/layout.h"
 #include "design/modal.h"
 #include "design/sheet.h"
 #include "design/styles.h"
@@ -39,8 +40,8 @@ public:
         col->addWidget(stats);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -261,7 +260,7 @@ private:
     void changed() {
         if (rebuildQueued_) return;
         rebuildQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
+        vtLater(this, [this] {
             rebuildQueued_ = false;
             if (formView_) rebuildSections();
             showActions();

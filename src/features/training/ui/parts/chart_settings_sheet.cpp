@@ -4,6 +4,7 @@
 #include "design/dialog_frame.h"
 #include "design/fit_scroll.h"
 #include "design/flow_layout.h"
+#include "design/layout.h"
 #include "design/option_chip.h"
 #include "design/sheet.h"
 #include "design/styles.h"
@@ -46,7 +47,8 @@ ChartSettingsBody::ChartSettingsBody(const ChartSettingsInputs& inputs, QWidget*
     rebuild();
 }
 
-int ChartSettingsBody::heightForWidth(int w) const { return layout()->heightForWidth(w); }
+bool ChartSettingsBody::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int ChartSettingsBody::heightForWidth(int w) const { return vtLayoutHeight(layout(), w); }
 
 QSize ChartSettingsBody::sizeHint() const { return QSize(480, heightForWidth(480)); }
 

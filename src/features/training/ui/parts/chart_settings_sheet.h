@@ -27,7 +27,7 @@ class ChartSettingsBody : public QWidget {
 public:
     explicit ChartSettingsBody(const ChartSettingsInputs& inputs, QWidget* parent = nullptr);
     const ChartSettingsDraft& draft() const { return draft_; }
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 

@@ -116,7 +116,8 @@ void EquityCurve::resizeEvent(QResizeEvent*) {
     if (chart_) chart_->setChartHeight(chartHeightFor(this));
 }
 
-int EquityCurve::heightForWidth(int w) const { return shows_ ? layout()->totalHeightForWidth(w) : 0; }
+bool EquityCurve::hasHeightForWidth() const { return shows_ && layout()->hasHeightForWidth(); }
+int EquityCurve::heightForWidth(int w) const { return shows_ ? vtLayoutHeight(layout(), w) : 0; }
 QSize EquityCurve::sizeHint() const { return shows_ ? QSize(320, heightForWidth(320)) : QSize(0, 0); }
 
 }  // namespace vt

@@ -26,7 +26,7 @@ public:
     bool hasRule() const { return hasRule_; }
     MiniLineChart* chart() const { return chart_; }
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 

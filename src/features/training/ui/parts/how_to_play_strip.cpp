@@ -2,6 +2,7 @@
 
 #include "design/button.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/training/state/how_to_play.h"
@@ -110,7 +111,8 @@ HowToPlayStrip::HowToPlayStrip(int barsToPlay, std::function<void()> onDismiss, 
 
 QString HowToPlayStrip::text() const { return static_cast<LeadText*>(text_)->text(); }
 
-int HowToPlayStrip::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+bool HowToPlayStrip::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int HowToPlayStrip::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 QSize HowToPlayStrip::sizeHint() const { return QSize(480, heightForWidth(480)); }
 

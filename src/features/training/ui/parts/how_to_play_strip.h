@@ -14,7 +14,7 @@ public:
     HowToPlayStrip(int barsToPlay, std::function<void()> onDismiss, QWidget* parent = nullptr);
     QString text() const;
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

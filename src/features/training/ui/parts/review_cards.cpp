@@ -64,8 +64,8 @@ public:
         setSizePolicy(sp);
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -3,6 +3,7 @@
 #include "design/box.h"
 #include "design/flow_layout.h"
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/styles.h"
 #include "design/text.h"
 #include "features/training/ui/reveal_texts.h"
@@ -77,7 +78,8 @@ SessionVerdict::SessionVerdict(const Scorecard& score, QWidget* parent) : QWidge
     col->addWidget(sentence);
 }
 
-int SessionVerdict::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
+bool SessionVerdict::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int SessionVerdict::heightForWidth(int w) const { return vtLayoutHeight(layout(), w); }
 QSize SessionVerdict::sizeHint() const { return QSize(320, heightForWidth(320)); }
 
 void SessionVerdict::paintEvent(QPaintEvent*) {
@@ -130,7 +132,10 @@ PrevCompare::PrevCompare(const TrainPrev& prev, const PrevNow& now, QWidget* par
     }
 }
 
-int PrevCompare::heightForWidth(int w) const { return isHidden() ? 0 : layout()->totalHeightForWidth(w); }
+// Nothing in the comparison wraps unless it carries a note: without one, the parent
+// layout must take the size hint, not ask the layout for a height it does not have.
+bool PrevCompare::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int PrevCompare::heightForWidth(int w) const { return isHidden() ? 0 : vtLayoutHeight(layout(), w); }
 QSize PrevCompare::sizeHint() const { return QSize(320, heightForWidth(320)); }
 
 }  // namespace vt

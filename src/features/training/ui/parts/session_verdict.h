@@ -13,7 +13,7 @@ class SessionVerdict : public QWidget {
     Q_OBJECT
 public:
     explicit SessionVerdict(const Scorecard& score, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 
@@ -29,7 +29,7 @@ class PrevCompare : public QWidget {
     Q_OBJECT
 public:
     PrevCompare(const TrainPrev& prev, const PrevNow& now, QWidget* parent = nullptr);
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 };

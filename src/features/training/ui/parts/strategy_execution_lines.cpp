@@ -1,6 +1,7 @@
 #include "features/training/ui/parts/strategy_execution_lines.h"
 
 #include "design/icons.h"
+#include "design/layout.h"
 #include "design/text.h"
 #include "design/flow_layout.h"
 
@@ -33,8 +34,8 @@ public:
             row->addWidget(t, 1);
         }
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return vtLayoutHeight(layout(), w); }
 };
 
 }  // namespace
@@ -52,7 +53,8 @@ ExecutionRow::ExecutionRow(const ExecutionLine& line, QWidget* parent) : QWidget
     flow->addWidget(new Verdict(line, this));
 }
 
-int ExecutionRow::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+bool ExecutionRow::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int ExecutionRow::heightForWidth(int width) const { return vtLayoutHeight(layout(), width); }
 
 void addExecutionRows(QVBoxLayout* column, const std::vector<ExecutionLine>& lines, int firstGap, QWidget* parent) {
     for (std::size_t i = 0; i < lines.size(); ++i) {

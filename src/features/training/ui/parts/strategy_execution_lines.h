@@ -15,7 +15,7 @@ class ExecutionRow : public QWidget {
 public:
     explicit ExecutionRow(const ExecutionLine& line, QWidget* parent = nullptr);
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 };
 
