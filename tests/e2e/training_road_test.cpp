@@ -307,12 +307,14 @@ TEST(TrainingRoad, LeavingWhileTheGameStartsKeepsTheNewLocation) {
         App app(kShape);
         DevServer::shared().addFault({{"path", kCreate}, {"method", "POST"}, {"delay_ms", 400}});
         app.router().go(QStringLiteral("/training?mode=blind_a&new=1"));
-        ASSERT_TRUE(spinUntil([&] { return requests(kCreate) == 1; }));
+        // Left while the start is under way, however long a busy machine takes to get there.
+        ASSERT_TRUE(spinUntil([&] { return app.game().busy; }));
         const QString away = QStringLiteral("/practice");
         if (push) app.router().push(away);
         else app.router().go(away);
         ASSERT_TRUE(spinUntil([&] { return app.game().view.has_value() && !app.game().busy; }));
         test::drainEvents();
+        EXPECT_EQ(requests(kCreate), 1) << push;
         EXPECT_EQ(app.router().location(), away) << push;
     }
 }

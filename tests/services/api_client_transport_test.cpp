@@ -78,11 +78,14 @@ QString closedPortBase() {
     return QStringLiteral("http://127.0.0.1:%1/vt").arg(port);
 }
 
+// timedOut, when given, tells whether the failure says the wait was given up (the request
+// may have reached the server all the same).
 template <class T>
-ApiException failureOf(QCoro::Task<T>&& task) {
+ApiException failureOf(QCoro::Task<T>&& task, bool* timedOut = nullptr) {
     try {
         test::await(std::move(task));
     } catch (const ApiException& e) {
+        if (timedOut) *timedOut = dynamic_cast<const TimedOutException*>(&e) != nullptr;
         return e;
     }
     ADD_FAILURE() << "the request succeeded";
@@ -101,9 +104,11 @@ protected:
 
 TEST_F(Transport, ARefusedConnection) {
     const QString base = closedPortBase();
-    const ApiException e = failureOf(env.client(base)->get(QStringLiteral("/api/train/modes")));
+    bool timedOut = true;
+    const ApiException e = failureOf(env.client(base)->get(QStringLiteral("/api/train/modes")), &timedOut);
     EXPECT_EQ(e.message(), QStringLiteral("连不上服务器：") + base);
     EXPECT_EQ(e.status(), std::nullopt);
+    EXPECT_FALSE(timedOut);
 }
 
 TEST_F(Transport, ConnectTimeOutIsEightSeconds) {
@@ -113,9 +118,11 @@ TEST_F(Transport, ConnectTimeOutIsEightSeconds) {
     clock().advance(7999ms);
     EXPECT_FALSE(request.isReady());
     clock().advance(1ms);
-    const ApiException e = failureOf(std::move(request));
+    bool timedOut = false;
+    const ApiException e = failureOf(std::move(request), &timedOut);
     EXPECT_EQ(e.message(), QStringLiteral("网络超时，请重试（%1）").arg(server().baseUrl()));
     EXPECT_EQ(e.status(), std::nullopt);
+    EXPECT_TRUE(timedOut);
 }
 
 TEST_F(Transport, SendTimeOutIsEightSecondsWithoutProgress) {
@@ -128,8 +135,10 @@ TEST_F(Transport, SendTimeOutIsEightSecondsWithoutProgress) {
     clock().advance(7999ms);
     EXPECT_FALSE(request.isReady());
     clock().advance(1ms);
-    const ApiException e = failureOf(std::move(request));
+    bool timedOut = false;
+    const ApiException e = failureOf(std::move(request), &timedOut);
     EXPECT_EQ(e.message(), QStringLiteral("网络超时，请重试（%1）").arg(peer.baseUrl()));
+    EXPECT_TRUE(timedOut);
 }
 
 TEST_F(Transport, ReceiveTimeOutIsTwelveSeconds) {
@@ -142,8 +151,10 @@ TEST_F(Transport, ReceiveTimeOutIsTwelveSeconds) {
     clock().advance(11999ms);
     EXPECT_FALSE(request.isReady());
     clock().advance(1ms);
-    const ApiException e = failureOf(std::move(request));
+    bool timedOut = false;
+    const ApiException e = failureOf(std::move(request), &timedOut);
     EXPECT_EQ(e.message(), QStringLiteral("网络超时，请重试（%1）").arg(server().baseUrl()));
+    EXPECT_TRUE(timedOut);
 }
 
 // The HTTP stack tries such a request again a few times by itself, so every try meets the fault.

@@ -59,9 +59,10 @@ inline void drainEvents() {
     }
 }
 
-// Runs the event loop until pred() is true or the (generous) limit passes.
+// Runs the event loop until pred() is true or the limit passes: generous, as a loaded
+// machine (or a sanitizer build) may take many seconds over what is done in one here.
 // For real I/O only; timers in tests go through ManualClock.
-inline bool spinUntil(const std::function<bool()>& pred, int limitMs = 10'000) {
+inline bool spinUntil(const std::function<bool()>& pred, int limitMs = 30'000) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {

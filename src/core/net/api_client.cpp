@@ -169,7 +169,14 @@ QCoro::Task<Json> attempt(StatePtr s, Call call, bool retried, int rev) {
         response = co_await transport->send(request);
     } catch (const net::TransportError& e) {
         throwIfStale(*s, rev, true);
-        throw ApiException(ApiClient::networkMessageFor(e.kind(), s->config.baseUrl, e.message()), e.status());
+        QString message = ApiClient::networkMessageFor(e.kind(), s->config.baseUrl, e.message());
+        switch (e.kind()) {
+        case net::TransportFailure::connectTimeout:
+        case net::TransportFailure::sendTimeout:
+        case net::TransportFailure::receiveTimeout: throw TimedOutException(std::move(message));
+        default: break;
+        }
+        throw ApiException(std::move(message), e.status());
     }
 
     const int status = response.status;

@@ -28,6 +28,8 @@ QString ApiException::toString() const {
 StaleSessionException::StaleSessionException()
     : ApiException(QStringLiteral("登录状态变了，正在按新的登录态重取"), 409) {}
 
+TimedOutException::TimedOutException(QString message) : ApiException(std::move(message)) {}
+
 bool needsLogin(const std::exception& error) {
     const auto* api = dynamic_cast<const ApiException*>(&error);
     return api && api->status() == 401;

@@ -38,6 +38,13 @@ public:
     StaleSessionException();
 };
 
+// The client stopped waiting for a reply. The request may have reached the server all the
+// same, and be carried out after anything the app reads meanwhile.
+class TimedOutException : public ApiException {
+public:
+    explicit TimedOutException(QString message);
+};
+
 // True for an ApiException with status 401.
 bool needsLogin(const std::exception& error);
 bool needsLogin(const std::exception_ptr& error);

@@ -141,8 +141,9 @@ TEST(LessonPage, AShortLessonIsMarkedReadRightAfterItIsShown) {
     // The lesson reloads with its read mark; the same body stays.
     ASSERT_TRUE(spinUntil([&] { return body->lesson().progress.read; }));
     EXPECT_EQ(env.body(), body);
-    auto* mark = env.find(QStringLiteral("learn-mark-read"));
-    ASSERT_NE(mark, nullptr);
+    // The header is made anew with the reload; its widgets show on the next turn.
+    QWidget* mark = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (mark = env.find(QStringLiteral("learn-mark-read"))) != nullptr; }));
     EXPECT_EQ(mark->accessibleName(), "读完：已完成");
     EXPECT_EQ(env.find<LearnTopBar>(QStringLiteral("learn-app-bar"))->title(), "选修：换个角度看");
     test::drainEvents();

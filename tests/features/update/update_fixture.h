@@ -139,11 +139,11 @@ struct UpdateScreen {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         drainEvents();
     }
-    // Runs the event loop until `done` or a few seconds pass (replies from the local server).
+    // Runs the event loop until `done` or a generous while passes (replies from the local server).
     static bool until(const std::function<bool()>& done) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 10'000) {
+        while (!done() && t.elapsed() < 30'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

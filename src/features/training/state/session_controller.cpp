@@ -48,6 +48,18 @@ bool replyMayBeLost(const std::exception_ptr& error) {
     }
 }
 
+// The wait for the reply was given up: the server may carry the request out after any
+// read of ours.
+bool mayLandLater(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimedOutException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString failureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -162,7 +174,9 @@ QCoro::Task<> SessionController::completeRun(QCoro::Task<SessionView> action, st
         }
         if (!ref.alive()) co_return;
         if (fresh) {
-            staleId_.reset();
+            // A request still on its way may yet move the game: the next move reads it first.
+            if (mayLandLater(error)) staleId_ = id;
+            else staleId_.reset();
             SessionUiState next;
             next.view = std::move(fresh);
             next.error = failureText(error);

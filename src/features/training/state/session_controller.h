@@ -147,7 +147,7 @@ private:
     bool noHint_ = false;
     std::optional<state::Subscription> pointerSubscription_;
     bool revisionBumped_ = false;     // by the run in flight
-    std::optional<QString> staleId_;  // the shown game changed on the server in a way the screen never saw
+    std::optional<QString> staleId_;  // the shown game changed, or may yet change, on the server unseen
 };
 
 // The chart of the live game, made with the stored chart settings and dropped with the

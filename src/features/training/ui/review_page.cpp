@@ -257,7 +257,13 @@ void ReviewPage::refresh() {
     const auto reason = deadReason();
     if (shown_ && *shown_ == reason) return;
     shown_ = reason;
-    if (content_) content_->deleteLater();
+    if (content_) {
+        // Gone from sight at once; the delete waits for the event loop, since the change
+        // may come from a tap inside the old content.
+        layout_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
     body_ = nullptr;
     if (reason) {
         content_ = new DeadLinkPage(*reason, this);

@@ -1,6 +1,7 @@
 // A whole game through SessionController against vt-devserver, with the chart checked
 // after every call.
 
+#include "core/net/api_client.h"
 #include "features/strategy/model/strategy_levels.h"
 #include "features/training/data/train_repository.h"
 #include "features/training/model/catalog.h"
@@ -561,6 +562,37 @@ TEST_F(SessionGame, AStepAnsweredUnderAReplacedLoginShowsTheGameAsTheServerHasIt
     EXPECT_FALSE(app.state().error);
     EXPECT_EQ(app.view().cursor, before.cursor + 2);
     EXPECT_EQ(server().requestCount(stepPath), 2);
+    app.expectChartInStep();
+}
+
+// A step the server holds until the client gives up is carried out after all, before or
+// after the read that follows the time-out: the screen cannot tell which, so the next
+// move reads the game instead of acting on a view that may be old.
+TEST_F(SessionGame, AStepLeftUnansweredIsReadAgainBeforeTheNextMove) {
+    test::ScopedManualClock time;
+    App app;
+    auto& s = app.session();
+    test::await(s.start(newDraw("blind_a")));
+    const SessionView before = app.view();
+    const std::string stepPath = "/vt/api/train/sessions/" + before.sessionId.toStdString() + "/step";
+    server().addFault({{"path", stepPath}, {"method", "POST"}, {"delay_ms", 60000}});
+
+    auto stepping = s.step();
+    ASSERT_TRUE(test::spinUntil([] { return server().request("GET", "/__dev/chaos").json()["holding"] == 1; }));
+    time.clock.advance(ApiClient::kReceiveTimeout + 1s);
+    test::await(std::move(stepping));
+    EXPECT_TRUE(app.state().error);
+    ASSERT_TRUE(test::spinUntil([&] { return serverGame(app.guestId(), before.sessionId)["cursor"] == before.cursor + 1; }));
+
+    test::await(s.step());
+    EXPECT_EQ(server().requestCount(stepPath), 1);
+    EXPECT_FALSE(app.state().error);
+    EXPECT_EQ(app.view().cursor, before.cursor + 1);
+    app.expectChartInStep();
+
+    test::await(s.step());
+    EXPECT_EQ(server().requestCount(stepPath), 2);
+    EXPECT_EQ(app.view().cursor, before.cursor + 2);
     app.expectChartInStep();
 }
 

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vt {
 namespace {
 
@@ -31,6 +33,11 @@ using Json = nlohmann::ordered_json;
 QString textOf(QWidget* root, const QString& key) {
     auto* t = root->findChild<VtText*>(key);
     return t ? t->text() : QString();
+}
+
+bool anyShown(QWidget* root, const char* key) {
+    const auto all = root->findChildren<QWidget*>(QString::fromLatin1(key));
+    return std::any_of(all.begin(), all.end(), [root](QWidget* w) { return w->isVisibleTo(root); });
 }
 
 // The review page in the test window, served by a router whose other pages are blank.
@@ -192,12 +199,27 @@ TEST(ReviewPage, DeadLinksAndFailures) {
     for (const auto& c : cases) {
         const int before = env.apiRequests();
         ReviewPage* page = env.open(c.session);
-        ASSERT_TRUE(test::spinUntil([&] { return page->deadReason().has_value(); })) << c.session.toStdString();
+        // Looked at as the page changes, before any deferred delete could run: the body
+        // shown while the game loaded never stands beside the dead view.
+        bool bothShown = false;
+        state::Watch changes;
+        if (!c.session.isEmpty()) {
+            changes = env.scope.watch(reviewSessionProvider(c.session), [&] {
+                if (page->findChild<QWidget*>(QStringLiteral("review-dead-page")) && anyShown(page, "review-page"))
+                    bothShown = true;
+            });
+        }
+        // The holder settles a turn before the page hears of it: wait for the view itself.
+        ASSERT_TRUE(test::spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("review-dead-page")); }))
+            << c.session.toStdString();
         EXPECT_EQ(page->deadReason(), c.reason);
         EXPECT_EQ(textOf(page, QStringLiteral("review-dead-code")), QString::fromUtf8(c.code));
         EXPECT_EQ(textOf(page, QStringLiteral("review-title")), QStringLiteral("复盘"));
-        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("review-page")), nullptr);
+        EXPECT_FALSE(bothShown) << c.session.toStdString();
+        EXPECT_FALSE(anyShown(page, "review-page"));
         test::drainEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("review-page")), nullptr);  // not kept hidden
         // Beyond the count's own call: the game was asked for.
         EXPECT_EQ(env.apiRequests() > before + 1, c.requests) << c.session.toStdString();
     }
