@@ -232,12 +232,7 @@ bool VtNavShell::barShown() const { return !bar_->isHidden(); }
 
 void VtNavShell::choose(VtTab tab) {
     const VtTabInfo& info = vtTabInfo(tab);
-    if (vtTabIsTop(path_) && vtTabParentOf(path_) == tab) {
-        // Already there: the tap toggled the destination off; it stays selected.
-        rail_->select(selected());
-        bar_->select(selected());
-        return;
-    }
+    if (vtTabIsTop(path_) && vtTabParentOf(path_) == tab) return;
     router_->go(info.path);
 }
 

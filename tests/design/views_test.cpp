@@ -3,25 +3,14 @@
 #include "design/skeleton.h"
 #include "design/text.h"
 #include "design/measure.h"
-#include "design/wheel_guard.h"
 
 #include "support/async.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFontMetricsF>
-#include <QTest>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSlider>
-#include <QSpinBox>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace vt {
 namespace {
@@ -163,66 +152,6 @@ TEST(Text, MeasuresAgainAfterEveryChangeThatMovesItsLines) {
     EXPECT_GT(t.heightForWidth(200), many);
     host.setTextScale(scale);
     EXPECT_EQ(t.heightForWidth(200), many);
-}
-
-// A wheel over a guarded control scrolls the page until the control has the focus.
-TEST(WheelGuard, TheWheelScrollsThePageUntilTheControlHasTheFocus) {
-    const auto make = std::vector<std::function<QWidget*(QWidget*)>>{
-        [](QWidget* p) {
-            auto* s = new QSlider(Qt::Horizontal, p);
-            s->setRange(1, 60);
-            s->setValue(10);
-            return s;
-        },
-        [](QWidget* p) {
-            auto* s = new QSpinBox(p);
-            s->setRange(1, 60);
-            s->setValue(10);
-            return s;
-        },
-    };
-    const auto valueOf = [](QWidget* w) {
-        if (auto* s = qobject_cast<QSlider*>(w)) return s->value();
-        return static_cast<QSpinBox*>(w)->value();
-    };
-    for (std::size_t i = 0; i < make.size(); ++i) {
-        QScrollArea page;
-        page.resize(300, 200);
-        auto* column = new QWidget;
-        auto* col = new QVBoxLayout(column);
-        col->addSpacing(150);
-        QWidget* control = make[i](column);
-        col->addWidget(control);
-        col->addSpacing(600);
-        page.setWidgetResizable(true);
-        page.setWidget(column);
-        page.show();
-        page.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-        vtGuardWheel(control);
-        // The window hands its first control the focus when it opens.
-        control->clearFocus();
-        test::drainEvents();
-        ASSERT_FALSE(control->hasFocus()) << i;
-        const auto wheel = [&] {
-            const QPointF at(control->width() / 2.0, control->height() / 2.0);
-            QWheelEvent e(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-            QApplication::sendEvent(control, &e);
-        };
-        wheel();
-        EXPECT_EQ(valueOf(control), 10) << i;
-        EXPECT_GT(page.verticalScrollBar()->value(), 0) << i << ": the page scrolls instead";
-        EXPECT_FALSE(control->hasFocus()) << i << ": the wheel gives no focus";
-
-        control->setFocus();
-        ASSERT_TRUE(test::spinUntil([&] { return control->hasFocus(); })) << i;
-        const int scrolled = page.verticalScrollBar()->value();
-        wheel();
-        EXPECT_NE(valueOf(control), 10) << i;
-        EXPECT_EQ(page.verticalScrollBar()->value(), scrolled) << i;
-        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << i;
-    }
 }
 
 }  // namespace

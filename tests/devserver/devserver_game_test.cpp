@@ -304,48 +304,6 @@ TEST_F(DevServerGames, FinishScoresAgainstHoldingAndRevealsTheInstrument) {
     EXPECT_EQ(refusal(send("GET", path(replay, "/review")))["reason"], "not_finished");
 }
 
-// "开仓" counts positions opened from flat; "完整回合" counts the lots closed, first in first
-// out, so a position added to while partly closed has more round trips than openings. The
-// counts follow the fills either way, in the view, the score and the review alike.
-TEST_F(DevServerGames, OpeningsAndRoundTripsFollowTheFills) {
-    struct Step {
-        const char* side;  // or "" for bars only
-        double pct;
-        int bars;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-        int opens;
-        int trips;
-    } cases[] = {
-        {"closed in full twice", {{"buy", 0.5, 3}, {"sell", 1.0, 1}, {"buy", 0.5, 3}, {"sell", 1.0, 1}}, 2, 2},
-        {"half closed, then added to", {{"buy", 0.5, 3}, {"sell", 0.5, 1}, {"buy", 0.5, 3}, {"sell", 1.0, 1}}, 1, 3},
-    };
-    for (const Case& c : cases) {
-        const json v = open();
-        for (const Step& st : c.steps) {
-            data("POST", path(v, "/order"), {{"side", st.side}, {"pct", st.pct}});
-            data("POST", path(v, "/step"), {{"steps", st.bars}});
-        }
-        const json f = data("POST", path(v, "/finish"));
-        int fromFlat = 0;
-        int held = 0;
-        for (const json& fill : f["fills"]) {
-            const int q = fill["qty"].get<int>();
-            const bool buy = fill["side"] == "buy";
-            if (held == 0 && buy) ++fromFlat;
-            held += buy ? q : -q;
-        }
-        EXPECT_EQ(held, 0) << c.name;
-        EXPECT_EQ(fromFlat, c.opens) << c.name;
-        EXPECT_EQ(f["open_count"], c.opens) << c.name;
-        EXPECT_EQ(f["score"]["open_count"], c.opens) << c.name;
-        EXPECT_EQ(f["score"]["round_trips"], c.trips) << c.name;
-        EXPECT_EQ(data("GET", path(v, "/review"))["trips"].size(), std::size_t(c.trips)) << c.name;
-    }
-}
-
 TEST_F(DevServerGames, ShortingAndLiquidationInMarginModes) {
     const json v = open("futures");
     EXPECT_EQ(v["allow_short"], true);

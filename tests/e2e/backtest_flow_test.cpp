@@ -5,15 +5,12 @@
 #include "design/modal.h"
 #include "design/notice.h"
 #include "design/text.h"
-#include "features/backtest/ui/run_manifest_card.h"
 
 #include "support/app_window.h"
 #include "support/async.h"
 #include "support/devserver.h"
 
 #include <QAbstractButton>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -77,23 +74,7 @@ TEST(BacktestFlow, RunSaveListOpenDelete) {
     EXPECT_EQ(sent["universe_n"], 100);
     EXPECT_EQ(sent["mode"], "blind_a");
 
-    // Saving changes the save bar only: the report, its opened details and the scroll stay.
-    QWidget* result = app.find(QStringLiteral("bt-result"));
-    ASSERT_TRUE(app.tap(QStringLiteral("run-manifest-toggle")));
-    auto* scroll = app.find<QScrollArea>(QStringLiteral("bt-scroll"));
-    ASSERT_NE(scroll, nullptr);
-    test::drainEvents();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-    const int scrolled = scroll->verticalScrollBar()->value();
-    auto* card = app.find<RunManifestCard>(QStringLiteral("run-manifest-card"));
-    ASSERT_TRUE(spinUntil([&] { return card->isOpen(); }));
     ASSERT_TRUE(app.tap(QStringLiteral("bt-save")));
-    ASSERT_TRUE(spinUntil([&] { return app.find(QStringLiteral("bt-save-open")) != nullptr; }));
-    EXPECT_EQ(app.find(QStringLiteral("bt-result")), result);
-    EXPECT_EQ(app.find<RunManifestCard>(QStringLiteral("run-manifest-card")), card);
-    EXPECT_TRUE(card->isOpen());
-    EXPECT_EQ(app.find<QScrollArea>(QStringLiteral("bt-scroll")), scroll);
-    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
     ASSERT_TRUE(app.tap(QStringLiteral("bt-save-open")));
     ASSERT_TRUE(spinUntil([&] { return app.find(QStringLiteral("saved-run-title")) != nullptr; }));
     const QString runId = app.router().location().section(QLatin1Char('/'), -1);

@@ -100,8 +100,6 @@ TEST(StrategyFlow, WriteOpenChangePractiseArchive) {
     ASSERT_TRUE(app.tap(QStringLiteral("st-save")));
     ASSERT_TRUE(spinUntil([&] { return app.notice() == QStringLiteral("名字太像了"); }));
     ASSERT_NE(app.sheet(), nullptr);
-    ASSERT_NE(app.find<VtText>(QStringLiteral("st-save-error")), nullptr);
-    EXPECT_EQ(app.find<VtText>(QStringLiteral("st-save-error"))->text(), QStringLiteral("名字太像了"));
     EXPECT_EQ(app.find<QLineEdit>(QStringLiteral("st-name"))->text(), QStringLiteral("  突破五十五"));
     EXPECT_TRUE(app.mine().empty());
 
@@ -134,15 +132,6 @@ TEST(StrategyFlow, WriteOpenChangePractiseArchive) {
     ASSERT_TRUE(spinUntil([&] { return app.find(QStringLiteral("st-ind-preset-1")) != nullptr; }));
     EXPECT_EQ(app.find<QLineEdit>(QStringLiteral("st-name"))->text(), QStringLiteral("突破五十五"));
     app.type(QStringLiteral("st-name"), QStringLiteral("突破五十五 · 改"));
-    // The server is down for a moment: the sheet says so with its message and keeps the change.
-    server().addFault({{"path", "/api/train/strategies/" + id.toStdString()}, {"method", "PATCH"}, {"count", 1}, {"status", 503},
-                       {"body", {{"success", false}, {"message", "服务忙，稍后再试"}}}});
-    ASSERT_TRUE(app.tap(QStringLiteral("st-save")));
-    ASSERT_TRUE(spinUntil([&] { return app.find<VtText>(QStringLiteral("st-save-error")) != nullptr; }));
-    EXPECT_EQ(app.find<VtText>(QStringLiteral("st-save-error"))->text(), QStringLiteral("服务忙，稍后再试"));
-    EXPECT_EQ(app.notice(), QStringLiteral("服务忙，稍后再试"));
-    ASSERT_NE(app.sheet(), nullptr);
-    EXPECT_EQ(app.find<QLineEdit>(QStringLiteral("st-name"))->text(), QStringLiteral("突破五十五 · 改"));
     ASSERT_TRUE(app.tap(QStringLiteral("st-save")));
     ASSERT_TRUE(spinUntil([&] { return app.sheet() == nullptr && page->title() == QStringLiteral("突破五十五 · 改"); }));
     const json changed = app.mine();

@@ -77,25 +77,6 @@ TEST(TrainingHeader, WideRowOrCompactBarAndTheGlossaryFromEach) {
     EXPECT_EQ(glossary(app), nullptr);
 }
 
-// In a narrow window the daily chip is a finger tall: its label stays in the middle of the
-// drawn pill, clear of its outline.
-TEST(TrainingHeader, TheDailyChipKeepsItsLabelInsideThePillWhenNarrow) {
-    App app(kShape);
-    app.window.resize(600, 800);
-    startGame(app);
-    QWidget* chip = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        chip = app.page()->header()->findChild<QWidget*>(QStringLiteral("training-daily-todo"));
-        return chip && chip->isVisible();
-    }));
-    test::drainEvents();
-    auto* label = chip->findChild<VtText*>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_GE(chip->height(), 44);
-    EXPECT_NEAR(label->geometry().center().y(), chip->rect().center().y(), 1);
-    EXPECT_LE(label->height(), chip->layout()->sizeHint().height());
-}
-
 TEST(TrainingHeader, TheFirstGameStripGoesWithTheFirstBar) {
     App app(kShape);
     startGame(app);

@@ -87,15 +87,9 @@ TEST(NavShell, ChoosingATab) {
     Shell s(1280);
     s.router.go(QStringLiteral("/practice"));
     QWidget* lobby = s.router.currentPage();
-    // The current tab on its own page leaves the page as it is, and stays selected, tapped
-    // once or twice.
-    auto* practice = s.shell()->findChild<QAbstractButton*>(QStringLiteral("vt-nav-practice"));
-    ASSERT_TRUE(practice->isChecked());
-    for (int tap = 1; tap <= 2; ++tap) {
-        QTest::mouseClick(practice, Qt::LeftButton);
-        EXPECT_EQ(s.router.currentPage(), lobby);
-        EXPECT_TRUE(practice->isChecked()) << "tap " << tap;
-    }
+    // The current tab on its own page leaves the page as it is.
+    QTest::mouseClick(s.shell()->findChild<QAbstractButton*>(QStringLiteral("vt-nav-practice")), Qt::LeftButton);
+    EXPECT_EQ(s.router.currentPage(), lobby);
 
     // From a page below a tab, the tab goes back to its own page, replacing the stack.
     s.router.go(QStringLiteral("/training?mode=etf"));

@@ -161,11 +161,8 @@ std::vector<VtLegendEntry> VtChartController::legendEntries(const VtPalette& t) 
         out.push_back({QStringLiteral("SAR"), rising ? up : valueOf(s, kSeriesSarDown, r),
                        vtSeriesColor(t, rising ? kSeriesSarUp : kSeriesSarDown), {}, {}});
     }
-    // Only the sub-charts that found room are drawn, so only they are listed.
-    const auto subs = effectiveSubs();
-    const std::size_t drawn = std::min<std::size_t>(subs.size(), std::max(0, lastFit_ ? lastFit_->subs : fit().subs));
-    for (std::size_t i = 0; i < drawn; ++i) {
-        auto more = subEntries(*this, t, subs[i]);
+    for (VtSubIndicator sub : effectiveSubs()) {
+        auto more = subEntries(*this, t, sub);
         out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return out;

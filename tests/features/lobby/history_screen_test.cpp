@@ -10,11 +10,6 @@
 #include "features/training/state/playback.h"
 #include "features/training/state/training_providers.h"
 #include "lobby_app.h"
-#include "features/lobby/model/record_texts.h"
-
-#include <QApplication>
-#include <QHelpEvent>
-#include <QToolTip>
 
 #include <QScrollBar>
 
@@ -320,40 +315,6 @@ TEST(RecordTile, LayoutByContentWidthAndTheFold) {
     EXPECT_FALSE(idle.cells().continueText);
     EXPECT_EQ(idle.findChild<QWidget*>(QStringLiteral("record-more-r1")), nullptr);
     EXPECT_EQ(idle.findChild<LobbyBadge*>(QStringLiteral("record-status-r1"))->text(), "已放弃");
-}
-
-// A game set aside: the wide row paints its chip, and the chip explains itself there too.
-TEST(RecordTile, TheSetAsideChipHasItsTooltipInBothLayouts) {
-    const QDateTime now = QDateTime::currentDateTime();
-    const json::Json running{{"session_id", "r1"}, {"mode", "a"},  {"mode_label", "A股"}, {"status", "active"},
-                             {"total_bars", 120},  {"cursor", 30}, {"created_at", "2026-01-01T00:00:00Z"}};
-    const SessionRecord r = SessionRecord::fromJson(json::Obj(running));
-    const QString tip = recordStatusChip(r, true).tooltip.value_or(QString());
-    ASSERT_FALSE(tip.isEmpty());
-    for (const auto& [width, desktop] : {std::pair{1000, true}, {500, false}}) {
-        QWidget window;
-        auto* tile = new RecordTile(r, [] {}, true, now, desktop, &window);
-        tile->resize(width, 80);
-        window.resize(width, 120);
-        window.show();
-        test::drainEvents();
-        ASSERT_EQ(tile->desktop(), desktop);
-        EXPECT_EQ(tile->cells().status.text, "收着");
-        if (!desktop) {
-            EXPECT_EQ(tile->findChild<LobbyBadge*>(QStringLiteral("record-status-r1"))->toolTip(), tip);
-            continue;
-        }
-        const auto chip = tile->statusChipRect();
-        ASSERT_TRUE(chip.has_value());
-        EXPECT_TRUE(tile->rect().contains(*chip));
-        for (const auto& [at, shown] : {std::pair{chip->center(), true}, {QPoint(chip->left() - 30, chip->center().y()), false}}) {
-            QHelpEvent help(QEvent::ToolTip, at, tile->mapToGlobal(at));
-            QApplication::sendEvent(tile, &help);
-            EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == tip, shown) << at.x();
-            QToolTip::hideText();
-            test::drainEvents();
-        }
-    }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -163,27 +162,6 @@ TEST(StatsScreen, EmptyStateSaysWhetherAnyGameWasFinished) {
         ASSERT_TRUE(spinUntil([&] { return app.router().current().path == QStringLiteral("/practice"); }));
         EXPECT_EQ(app.router().depth(), 1);
     }
-}
-
-TEST(StatsEmpty, EveryLineOfTheCardShowsAtAnyWidth) {
-    for (int games : {0, 2})
-        for (int width : {1280, 900, 600, 360}) {
-            QWidget host;
-            auto* l = new QVBoxLayout(&host);
-            l->setContentsMargins(0, 0, 0, 0);
-            auto* empty = new StatsEmpty(games);
-            l->addWidget(empty);
-            host.resize(width, 800);
-            host.show();
-            test::drainEvents();
-            auto* said = empty->findChild<StatsSay*>();
-            ASSERT_NE(said, nullptr);
-            EXPECT_GE(said->height(), said->heightForWidth(said->width())) << games << " games at " << width;
-            auto* card = empty->findChild<QWidget*>(QStringLiteral("stats-empty-card"));
-            auto* go = empty->findChild<QWidget*>(QStringLiteral("stats-empty-go-practice"));
-            EXPECT_LE(go->mapTo(card, QPoint(0, go->height())).y(), card->height()) << games << " games at " << width;
-            EXPECT_LE(card->width(), 720);
-        }
 }
 
 TEST(StatsScreen, AReportOfTheWrongShapeFailsWithRetry) {

@@ -220,28 +220,6 @@ TEST(Legend, EntriesFollowOverlaysAndPanes) {
     EXPECT_EQ(t.c.legendEntries(pal)[0].label, "MA7");
 }
 
-TEST(Legend, ListsOnlyTheSubChartsThatFoundRoom) {
-    using S = VtSubIndicator;
-    struct Case {
-        double height;
-        std::vector<QString> subLabels;
-        int hidden;
-    } cases[] = {
-        {900, {"DIF", "DEA", "K", "D", "J"}, 0},
-        {300, {"DIF", "DEA"}, 1},
-        {150, {}, 2},
-    };
-    for (const Case& c : cases) {
-        BuiltChart t(zigzagBars(40));
-        t.c.setOverlays({});
-        t.c.setSubIndicators({S::kdj, S::macd});
-        t.c.setViewHeight(c.height);
-        frame::flushPostFrameCallbacks();
-        EXPECT_EQ(labelsOf(t.c.legendEntries(VtPalette::light())), c.subLabels) << c.height << " px";
-        EXPECT_EQ(t.c.hiddenSubCount(), c.hidden) << c.height << " px";
-    }
-}
-
 TEST(Legend, PaneReadoutLines) {
     std::vector<KlineBar> bars = zigzagBars(12);
     bars[11].volume = 5000;

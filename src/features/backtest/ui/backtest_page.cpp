@@ -271,23 +271,12 @@ void BacktestPage::refresh() {
     const std::vector<TrainMode> modeList = modes.value ? *modes.value : std::vector<TrainMode>{};
     const bool modesLoading = !modes.value && !modes.error;
     // The form keeps what the player chose while the catalogues reload.
-    const bool sameReport = view_ == View::content && before.error == s.error && before.job == s.job &&
-                            before.lastRequest == s.lastRequest;
-    const bool sameSave = before.saveStatus == s.saveStatus && before.savedRunId == s.savedRunId &&
-                          before.saveError == s.saveError && before.saveNeedsLogin == s.saveNeedsLogin;
-    if (sameReport && sameSave) {
+    const bool sameContent = view_ == View::content && before.error == s.error && before.job == s.job &&
+                             before.lastRequest == s.lastRequest && before.saveStatus == s.saveStatus &&
+                             before.savedRunId == s.savedRunId && before.saveError == s.saveError &&
+                             before.saveNeedsLogin == s.saveNeedsLogin;
+    if (sameContent) {
         if (form_) form_->setCatalogues(*patterns.value, modeList, modesLoading);
-        return;
-    }
-    // Saving changes the save bar only: the report keeps its folds and its scroll position.
-    if (sameReport && saveBar_ && s.job && s.job->result) {
-        QWidget* column = saveBar_->parentWidget();
-        auto* col = static_cast<QVBoxLayout*>(column->layout());
-        const int at = col->indexOf(saveBar_);
-        BacktestSaveBar* fresh = saveBar(s, column);
-        col->insertWidget(at, fresh);
-        delete saveBar_;
-        saveBar_ = fresh;
         return;
     }
     show(View::content, contentView(s));
@@ -320,12 +309,26 @@ QWidget* BacktestPage::contentView(const BacktestUiState& s) {
     });
     col->addWidget(runs, 0, Qt::AlignLeft);
     if (s.job && s.job->result) {
-        saveBar_ = saveBar(s, column);
-        col->addWidget(saveBar_);
+        BacktestSaveBar::Actions a;
+        QPointer<BacktestPage> self(this);
+        a.onSave = [self] {
+            if (self)
+                if (BacktestController* c = self->controller()) c->saveCurrent();
+        };
+        a.onOpen = [self](const QString& id) {
+            if (self)
+                if (VtRouter* r = VtRouter::of(self)) r->go(VtRoute::savedRun(id));
+        };
+        const QString jobId = s.job->jobId;
+        a.onLogin = [self, jobId] {
+            if (self)
+                if (VtRouter* r = VtRouter::of(self))
+                    r->go(loginLocationFor(jobId.isEmpty() ? QStringLiteral("/backtest") : backtestJobLocation(jobId)));
+        };
+        col->addWidget(new BacktestSaveBar(s.saveStatus, s.savedRunId, s.saveError, s.saveNeedsLogin, a, column));
         col->addWidget(new BacktestResult(*s.job->result, column));
         form_ = nullptr;
     } else {
-        saveBar_ = nullptr;
         QPointer<BacktestPage> self(this);
         // The form goes when the job starts: the request is sent after the tap is over.
         auto run = [self](json::Json request) {
@@ -343,26 +346,6 @@ QWidget* BacktestPage::contentView(const BacktestUiState& s) {
     col->addStretch(1);
     outer->addWidget(scrolling(column, QStringLiteral("bt-scroll")), 1);
     return view;
-}
-
-BacktestSaveBar* BacktestPage::saveBar(const BacktestUiState& s, QWidget* parent) {
-    BacktestSaveBar::Actions a;
-    QPointer<BacktestPage> self(this);
-    a.onSave = [self] {
-        if (self)
-            if (BacktestController* c = self->controller()) c->saveCurrent();
-    };
-    a.onOpen = [self](const QString& id) {
-        if (self)
-            if (VtRouter* r = VtRouter::of(self)) r->go(VtRoute::savedRun(id));
-    };
-    const QString jobId = s.job ? s.job->jobId : QString();
-    a.onLogin = [self, jobId] {
-        if (self)
-            if (VtRouter* r = VtRouter::of(self))
-                r->go(loginLocationFor(jobId.isEmpty() ? QStringLiteral("/backtest") : backtestJobLocation(jobId)));
-    };
-    return new BacktestSaveBar(s.saveStatus, s.savedRunId, s.saveError, s.saveNeedsLogin, a, parent);
 }
 
 QWidget* BacktestPage::progressView(const BacktestUiState& s) {

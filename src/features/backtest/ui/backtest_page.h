@@ -6,7 +6,6 @@
 #include "features/backtest/state/backtest_controller.h"
 #include "state/state.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -62,7 +61,6 @@ private:
     QWidget* contentView(const BacktestUiState& s);
     QWidget* progressView(const BacktestUiState& s);
     QWidget* stalledView(const BacktestUiState& s);
-    BacktestSaveBar* saveBar(const BacktestUiState& s, QWidget* parent);
     BacktestController* controller();
 
     std::optional<QString> pattern_;
@@ -74,7 +72,6 @@ private:
     QWidget* current_ = nullptr;
     View view_ = View::none;
     BacktestForm* form_ = nullptr;
-    QPointer<BacktestSaveBar> saveBar_;
     std::optional<QString> followed_;  // the job id last written to the location
     bool resumeQueued_ = false;
     const void* shownResult_ = nullptr;

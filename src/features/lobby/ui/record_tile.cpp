@@ -9,9 +9,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -61,16 +59,11 @@ private:
 };
 
 // A badge as LobbyBadge draws it, at x, centred on cy; gives its width.
-QSize badgeSize(const QWidget* w, const QString& text) {
-    const QFontMetricsF fm(VtTextStyle(10, 600).font(vtTextScale(w)));
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 12, static_cast<int>(std::ceil(fm.height())) + 4);
-}
-
 int paintBadge(QPainter& p, const QWidget* w, int x, int cy, const QString& text, VtColor role) {
     const QFont f = VtTextStyle(10, 600).font(vtTextScale(w));
-    const QSize size = badgeSize(w, text);
-    const int bw = size.width();
-    const int bh = size.height();
+    const QFontMetricsF fm(f);
+    const int bw = static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 12;
+    const int bh = static_cast<int>(std::ceil(fm.height())) + 4;
     const QColor c = vtPalette(w).color(role);
     const QRectF box(x, cy - bh / 2.0, bw, bh);
     p.setPen(Qt::NoPen);
@@ -235,33 +228,6 @@ void RecordTile::build(bool desktop) {
     }
     updateGeometry();
     update();
-}
-
-std::optional<QRect> RecordTile::statusChipRect() const {
-    if (!desktop_ || !nameCell_) return std::nullopt;
-    const QRect content = contentRect();
-    const QRect nameRect(nameCell_->mapTo(this, QPoint(0, 0)), nameCell_->size());
-    const int cy = nameRect.top() + std::max(nameRect.height(), 24) / 2;
-    int x = content.right() + 1 - kHoldW - kGap - kJudgeW - kGap - kScoreW;
-    if (cells().scoredBadge) x += badgeSize(this, QStringLiteral("计分")).width() + 4;
-    const QSize size = badgeSize(this, cells_.status.text);
-    return QRect(x, static_cast<int>(std::round(cy - size.height() / 2.0)), size.width(), size.height());
-}
-
-bool RecordTile::event(QEvent* e) {
-    // The wide row paints its status chip: its tooltip is the tile's, over the chip only.
-    if (e->type() == QEvent::ToolTip && desktop_) {
-        const auto* help = static_cast<QHelpEvent*>(e);
-        const auto chip = statusChipRect();
-        if (chip && cells_.status.tooltip && chip->contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), *cells_.status.tooltip, this, *chip);
-        } else {
-            QToolTip::hideText();
-            e->ignore();
-        }
-        return true;
-    }
-    return LobbyCard::event(e);
 }
 
 void RecordTile::paintEvent(QPaintEvent* e) {

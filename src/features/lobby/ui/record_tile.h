@@ -49,15 +49,12 @@ public:
     };
     Cells cells() const;
     QColor headColor() const;
-    // Where the wide row paints its status chip; none in the compact layout.
-    std::optional<QRect> statusChipRect() const;
 
     static constexpr int kDesktopWidth = 760;
     // The tile's border and padding on both sides together.
     static constexpr int kInsets = 26;
 
 protected:
-    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 

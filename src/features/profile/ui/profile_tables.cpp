@@ -248,31 +248,14 @@ ProfileTableRow::ProfileTableRow(QWidget* label, std::vector<std::pair<double, Q
 
 bool ProfileTableRow::oneLine(int width) const { return static_cast<TableRowLayout*>(layout())->oneLine(width); }
 
-namespace {
-
-// The rate and its interval; the interval goes under the rate rather than be cut.
-QWidget* rateCell(const PatternStat& r) {
-    if (!r.winRate) return cellText(fmt::dash(), profileCaption());
-    const QString whole = rateWithInterval(*r.winRate, r.winRateLo, r.winRateHi);
-    const QString rate = sharePercent(*r.winRate) + QStringLiteral("%");
-    auto* cell = new QWidget;
-    cell->setObjectName(QStringLiteral("pattern-rate-") + r.pattern);
-    auto* flow = new VtFlowLayout(cell, 0, 0);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(cellText(rate, profileCaption()));
-    flow->addWidget(cellText(whole.mid(rate.size()), profileCaption()));
-    return cell;
-}
-
-}  // namespace
-
 QWidget* profilePatternTable(const std::vector<PatternStat>& rows) {
     QWidget* col = profileColumn(4);
     col->setObjectName(QStringLiteral("pattern-table"));
     for (const PatternStat& r : rows) {
+        const QString rate = r.winRate ? rateWithInterval(*r.winRate, r.winRateLo, r.winRateHi) : fmt::dash();
         auto* row = new ProfileTableRow(profileText(r.patternName, VtTextStyle(12, 400, VtColor::text)),
                                         {{48, cellText(QString::number(r.games) + QStringLiteral(" 局"), VtTextStyle(12, 400, VtColor::textSubtle))},
-                                         {104, rateCell(r)}},
+                                         {104, cellText(rate, profileCaption())}},
                                         excessCell(r.avgExcessPct, excessNote(r.games, r.excessT, r.avgExcessPct.has_value()),
                                                    QStringLiteral("excess-note-") + r.pattern));
         row->setObjectName(QStringLiteral("pattern-row-") + r.pattern);

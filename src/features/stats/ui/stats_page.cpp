@@ -11,7 +11,6 @@
 #include "features/stats/ui/stats_views.h"
 #include "features/training/state/report_provider.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -86,7 +85,8 @@ StatsEmpty::StatsEmpty(int allGames, QWidget* parent) : QWidget(parent) {
     bl->addWidget(new StatsSay(
                       unscored ? QStringLiteral("已经打完 %1 局，但没有一局计分（复盘重打、自定义练习这类局不计分）。报表里的成长趋势、品类 × 形态矩阵、费用、胜率区间，都要有计分的局才说得出来 —— 编一个数出来比空着更糟。")
                                      .arg(allGames)
-                               : say("报表里的成长趋势、品类 × 形态矩阵、费用、胜率区间，都要有打完的局才说得出来。一局都没有的时候这里不印任何数 —— 编一个出来比空着更糟。")));
+                               : say("报表里的成长趋势、品类 × 形态矩阵、费用、胜率区间，都要有打完的局才说得出来。一局都没有的时候这里不印任何数 —— 编一个出来比空着更糟。")),
+                  0, Qt::AlignLeft);
     bl->addSpacing(12);
     auto* go = new VtButton(QStringLiteral("去大厅挑个品类 →"), VtButtonKind::filled);
     go->setObjectName(QStringLiteral("stats-empty-go-practice"));
@@ -98,13 +98,7 @@ StatsEmpty::StatsEmpty(int allGames, QWidget* parent) : QWidget(parent) {
     auto* card = new StatsCard(unscored ? QStringLiteral("还没有计分的局") : QStringLiteral("还没有打完的局"), std::nullopt, body);
     card->setObjectName(QStringLiteral("stats-empty-card"));
     card->setMaximumWidth(720);
-    // Not an aligned item: the column would measure the card's lines at its own width
-    // and cut the ones the narrower card wraps onto.
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(card, 1);
-    row->addStretch(0);
-    l->addLayout(row);
+    l->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
     l->addStretch(1);
 }
 

@@ -25,13 +25,6 @@ QCoro::Task<> reloadAfterSave(state::Scope& scope) {
 
 }  // namespace
 
-StrategyErrorFn bothErrors(StrategyErrorFn first, StrategyErrorFn second) {
-    return [first = std::move(first), second = std::move(second)](const QString& message) {
-        if (first) first(message);
-        if (second) second(message);
-    };
-}
-
 QString strategyErrorText(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);

@@ -16,9 +16,6 @@ namespace vt {
 
 using StrategyErrorFn = std::function<void(const QString& message)>;
 
-// Tells both, either of which may be empty.
-StrategyErrorFn bothErrors(StrategyErrorFn first, StrategyErrorFn second);
-
 // The player's text for a failed strategy action.
 QString strategyErrorText(const std::exception_ptr& error);
 

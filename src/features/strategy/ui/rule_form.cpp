@@ -7,7 +7,6 @@
 #include "design/styles.h"
 #include "design/text.h"
 #include "design/tile_grid.h"
-#include "design/wheel_guard.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -345,7 +344,6 @@ SpecHoldRow::SpecHoldRow(int hold, std::function<void(int)> onChanged, QWidget* 
     slider_->setSingleStep(1);
     slider_->setPageStep(5);
     slider_->setValue(std::clamp(hold, 1, 60));
-    vtGuardWheel(slider_);
     row->addWidget(slider_, 1);
     const QString text = QStringLiteral("%1 根").arg(hold);
     slider_->setAccessibleDescription(text);

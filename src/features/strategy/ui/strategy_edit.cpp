@@ -20,9 +20,7 @@ QCoro::Task<bool> editStrategy(QWidget* context, TrainStrategy strategy, Strateg
     state::Scope* scope = vtScopeOf(context);
     if (!scope) co_return false;
     const QString id = strategy.id;
-    StrategySaveFn save = [scope, id, onError](StrategyDraft draft, StrategyErrorFn inSheet) {
-        return sendChange(scope, id, bothErrors(onError, std::move(inSheet)), std::move(draft));
-    };
+    StrategySaveFn save = [scope, id, onError](StrategyDraft draft) { return sendChange(scope, id, onError, std::move(draft)); };
     // Built before the wait: a converted temporary inside co_await is freed twice by this compiler.
     std::optional<TrainStrategy> editing = std::move(strategy);
     std::optional<TrainStrategy> tmpl;

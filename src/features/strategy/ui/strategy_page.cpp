@@ -156,9 +156,7 @@ QCoro::Task<> StrategyPage::create(TrainStrategy* tmpl) {
     StrategyErrorFn onError = [self](const QString& m) {
         if (self) self->toast(m);
     };
-    StrategySaveFn save = [scope, id, onError](StrategyDraft draft, StrategyErrorFn inSheet) {
-        return sendNew(scope, id, bothErrors(onError, std::move(inSheet)), std::move(draft));
-    };
+    StrategySaveFn save = [scope, id, onError](StrategyDraft draft) { return sendNew(scope, id, onError, std::move(draft)); };
     // Every argument is built before the wait: a converted temporary inside co_await is
     // freed twice by this compiler.
     std::optional<TrainStrategy> editing;

@@ -123,11 +123,6 @@ public:
         blocked_->setObjectName(QStringLiteral("st-blocked"));
         blocked_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         col->addWidget(blocked_);
-        failed_ = new VtText(QString(), VtTextStyle(12, 600, VtColor::text), this);
-        failed_->setObjectName(QStringLiteral("st-save-error"));
-        failed_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        failed_->hide();
-        col->addWidget(failed_);
         save_ = new VtButton(QStringLiteral("保存战法"), VtButtonKind::filled, this);
         save_->setObjectName(QStringLiteral("st-save"));
         save_->setStyleFn(vtFocusButton);
@@ -140,15 +135,9 @@ public:
         blocked_->setVisible(blocked.has_value());
         save_->setEnabled(!blocked && !saving);
     }
-    // Why the last save failed; none while a save runs or after one went through.
-    void setFailure(const std::optional<QString>& message) {
-        failed_->setText(message.value_or(QString()));
-        failed_->setVisible(message.has_value());
-    }
 
 private:
     VtText* blocked_;
-    VtText* failed_;
     VtButton* save_;
 };
 
@@ -411,7 +400,6 @@ private:
             return;
         }
         saving_ = true;
-        actions_->setFailure(std::nullopt);
         showActions();
         send(*draft);
     }
@@ -419,10 +407,7 @@ private:
     QCoro::Task<> send(StrategyDraft draft) {
         QPointer<SpecSheetBody> self(this);
         const StrategySaveFn fn = save_;
-        StrategyErrorFn inSheet = [self](const QString& message) {
-            if (self) self->actions_->setFailure(message);
-        };
-        const bool ok = co_await fn(draft, std::move(inSheet));
+        const bool ok = co_await fn(draft);
         if (!self) co_return;
         saving_ = false;
         if (ok) {

@@ -2,7 +2,6 @@
 // The strategy editor: a sheet in which the player writes a strategy's rules as blocks.
 
 #include "features/strategy/model/train_strategy.h"
-#include "features/strategy/state/strategy_actions.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,9 +12,9 @@ class QWidget;
 
 namespace vt {
 
-// Sends a draft; true when it was stored. A failure's message goes to `inSheet`, which
-// shows it in the sheet; the sheet stays open, with what was typed, until it is stored.
-using StrategySaveFn = std::function<QCoro::Task<bool>(StrategyDraft, StrategyErrorFn inSheet)>;
+// Sends a draft; true when it was stored. The sheet stays open, with what was typed,
+// until it is.
+using StrategySaveFn = std::function<QCoro::Task<bool>(StrategyDraft)>;
 
 // New without a seed, a copy of `tmpl`, or a change of `editing` (which wins over `tmpl`).
 // Resolves with the saved draft, or none when the sheet is dismissed. Without `save` the

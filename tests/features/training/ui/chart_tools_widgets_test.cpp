@@ -305,30 +305,6 @@ TEST(IntradayPanel, ThePointerPicksAMinute) {
     EXPECT_EQ(closed, 1);
 }
 
-// Real pointer moves: the header and its button take them, and the day returns all the
-// same, whichever way the pointer leaves the minutes.
-TEST(IntradayPanel, ThePointerLeavingTheMinutesReturnsTheDay) {
-    QWidget window;
-    window.resize(600, 500);
-    auto* panel = new IntradayPanel(minuteDay(5), [] {}, &window);
-    panel->setGeometry(0, 0, 600, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect chart = panel->chart()->geometry().translated(panel->chart()->parentWidget()->pos());
-    auto* back = panel->findChild<QWidget*>(QStringLiteral("intraday-back"));
-    const QPoint overTitle(panel->header()->geometry().left() + 20, panel->header()->geometry().center().y());
-    const QPoint overBack = back->mapTo(&window, back->rect().center());
-    const QPoint belowPanel(300, 450);
-    for (const QPoint& to : {overTitle, overBack, belowPanel}) {
-        QTest::mouseMove(&window, chart.center());
-        ASSERT_TRUE(panel->hover().has_value());
-        QTest::mouseMove(&window, QPoint(chart.center().x(), chart.top() + 2));
-        QTest::mouseMove(&window, to);
-        EXPECT_FALSE(panel->hover()) << to.x() << "," << to.y();
-        EXPECT_TRUE(panel->readoutText().startsWith(QStringLiteral("收"))) << panel->readoutText().toStdString();
-    }
-}
-
 // The dialog's taps as a player makes them; only "确定" hands the choices back.
 TEST(ChartSettingsSheet, ConfirmHandsBackTheChoices) {
     vtSetAnimationsEnabled(false);

@@ -4,7 +4,6 @@
 #include "features/training/state/playback.h"
 #include "features/training/ui/parts/action_button.h"
 #include "features/training/ui/parts/advance_row.h"
-#include "features/training/ui/parts/fit_line.h"
 #include "features/training/ui/parts/fold.h"
 #include "features/training/ui/parts/ledger_tier.h"
 #include "features/training/ui/parts/order_actions.h"
@@ -13,7 +12,6 @@
 #include "features/training/ui/parts/playback_row.h"
 #include "features/training/ui/parts/reason_row.h"
 #include "features/training/state/reason_pick.h"
-#include "features/training/ui/ledger_texts.h"
 #include "features/training/ui/training_hotkeys.h"
 #include "kline/chart/chart_controller.h"
 #include "services/storage_providers.h"
@@ -185,25 +183,22 @@ TEST(OrderPanel, PlaybackCanBePausedWhileBusy) {
     EXPECT_FALSE(p.env.scope.read(playbackProvider).playing);
 }
 
-TEST(OrderPanel, SliderStepsInTenthsFromTenToAHundredPercent) {
-    struct Case {
-        double position;
-        double fraction;
-    };
-    for (const Case& c : {Case{0, 0.1}, Case{0.04, 0.1}, Case{0.06, 0.2}, Case{0.45, 0.5}, Case{1, 1.0}})
-        EXPECT_DOUBLE_EQ(SizeSlider::stopNear(c.position), c.fraction) << c.position;
-    for (int i = 1; i <= 10; ++i) EXPECT_DOUBLE_EQ(SizeSlider::stopNear(SizeSlider::positionOf(i / 10.0)), i / 10.0);
-    // A size set by key stays off the grid; one stored below the track sits at its left end.
-    EXPECT_DOUBLE_EQ(SizeSlider::positionOf(0.25), 0.15 / 0.9);
-    EXPECT_DOUBLE_EQ(SizeSlider::positionOf(0.05), 0);
+TEST(OrderPanel, SliderReachesTheSmallestOrderSize) {
+    // The stops run from the smallest size the holder keeps, then in tenths.
+    EXPECT_DOUBLE_EQ(SizeSlider::stopNear(0), 0.05);
+    EXPECT_DOUBLE_EQ(SizeSlider::stopNear(SizeSlider::positionOf(0.1)), 0.1);
+    EXPECT_DOUBLE_EQ(SizeSlider::stopNear(1), 1.0);
+    EXPECT_DOUBLE_EQ(SizeSlider::stopNear(SizeSlider::positionOf(0.5) + 0.01), 0.5);
+    // A size set by key stays off the grid.
+    EXPECT_DOUBLE_EQ(SizeSlider::positionOf(0.25), 0.1 + 0.15);
 
     Panel p;
     p.show(game(300, 300, 1000));
     SizeSlider* s = p.panel->slider()->slider();
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(0, s->height() / 2));
     test::drainEvents();
-    EXPECT_DOUBLE_EQ(p.env.scope.read(orderPctProvider), 0.1);
-    EXPECT_EQ(p.panel->slider()->percentText(), QStringLiteral("10%"));
+    EXPECT_DOUBLE_EQ(p.env.scope.read(orderPctProvider), 0.05);
+    EXPECT_EQ(p.panel->slider()->percentText(), QStringLiteral("5%"));
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() - 1, s->height() / 2));
     test::drainEvents();
     EXPECT_DOUBLE_EQ(p.env.scope.read(orderPctProvider), 1.0);
@@ -253,59 +248,6 @@ TEST(OrderPanel, NoKeyCapsWithoutAKeyboard) {
     p.show(game(0, 0, 1000));
     EXPECT_EQ(p.actions()->buyButton()->toolTip(), QStringLiteral("快捷键 B"));
     EXPECT_EQ(p.panel->tier2()->hint(), QStringLiteral("按 1–4 直接设仓位"));
-}
-
-TEST(ActionButton, TheLabelKeepsClearOfTheKeyCap) {
-    QWidget window;
-    window.show();
-    struct Case {
-        const char* label;
-        const char* cap;
-        int width;
-    };
-    for (const Case& c : {Case{"+5", "N", 40}, Case{"+5", "N", 52}, Case{"+5", "N", 120}, Case{"结算", "J", 48},
-                          Case{"换一局", "R", 56}, Case{"观望 →", "H", 70}}) {
-        ActionButton b(QString::fromUtf8(c.label), true, std::nullopt, &window);
-        b.setKeycap(QString::fromLatin1(c.cap));
-        b.resize(c.width, ActionButton::kHeight);
-        const ActionButton::Faces f = b.faces();
-        ASSERT_TRUE(f.cap.has_value());
-        EXPECT_LE(f.label.right(), f.cap->left()) << c.label << " at " << c.width;
-        EXPECT_GE(f.label.left(), 0) << c.label << " at " << c.width;
-    }
-    // With room the label stays centred on the button.
-    ActionButton wide(QStringLiteral("+5"), true, std::nullopt, &window);
-    wide.setKeycap(QStringLiteral("N"));
-    wide.resize(200, ActionButton::kHeight);
-    EXPECT_NEAR(wide.faces().label.center().x(), 100, 0.5);
-}
-
-// Counts in long games run to three digits: the strip takes a second row rather than cut one.
-TEST(DayStrip, NumbersAreNeverCut) {
-    SessionView v = game(0, 0, 1000);
-    v.lookDays = 106;
-    v.holdingDays = 118;
-    v.heavyDays = 104;
-    v.openCount = 12;
-    v.barUnit = QStringLiteral("天");
-    QWidget window;
-    auto* strip = new DayStrip(&window);
-    strip->setItems(ledgerDays(v));
-    window.show();
-    int rows = 0;
-    for (int width : {160, 180, 240, 320, 480}) {
-        strip->resize(width, strip->heightForWidth(width));
-        test::drainEvents();
-        for (int i = 0; i < 4; ++i) {
-            auto* item = strip->findChild<FitLine*>(QStringLiteral("day-item-%1").arg(i));
-            ASSERT_NE(item, nullptr);
-            EXPECT_GE(item->width(), std::floor(item->sizeHint().width() * FitLine::kMinScale)) << i << " at " << width;
-            EXPECT_LE(item->geometry().bottom(), strip->height()) << i << " at " << width;
-        }
-        rows = strip->columnsFor(width) == 4 ? 1 : 2;
-    }
-    EXPECT_EQ(rows, 1) << "wide enough: one row";
-    EXPECT_EQ(strip->columnsFor(180), 2);
 }
 
 TrainFill manualFill(int bar, const char* side) {

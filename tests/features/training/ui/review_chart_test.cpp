@@ -8,11 +8,7 @@
 #include "features/training/state/indicator_prefs.h"
 #include "features/training/state/review_providers.h"
 #include "features/training/state/training_holders.h"
-#include "features/training/ui/parts/chart_legend.h"
-#include "features/training/ui/parts/indicator_bar.h"
-#include "features/training/ui/parts/ref_line_tools.h"
 #include "features/training/ui/parts/review_chart.h"
-#include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
 #include "kline/chart/chart_ids.h"
 #include "kline/chart/reveal_source.h"
@@ -199,50 +195,6 @@ TEST(ReviewChart, TheReadoutStaysOnTheFrameEndInEveryPeriod) {
     const auto span = c.source().spanOfRow(*c.hoverRow());
     ASSERT_TRUE(span.has_value());
     test::await(env.scope.notifier(indicatorPrefsProvider).setPeriod(VtPeriod::day));
-}
-
-TEST(ReviewChart, CarriesTheLegendIndicatorBarAndDrawingToolsOfTheTrainingChart) {
-    ChartEnv env;
-    const QString id = tradedGame(env);
-    ReviewChart* chart = env.open(id);
-    ASSERT_TRUE(test::spinUntil([&] { return env.settled(id); }));
-    test::drainEvents();
-    const SessionView game = *env.scope.read(reviewSessionProvider(id)).value;
-    VtChartController& c = chart->controller();
-
-    // The compact legend above the chart reads the last played bar, not a bar after it.
-    ChartLegend* legend = chart->legend();
-    ASSERT_NE(legend, nullptr);
-    EXPECT_TRUE(legend->isCompact());
-    EXPECT_TRUE(legend->isVisibleTo(chart));
-    EXPECT_FALSE(legend->items().empty());
-    EXPECT_LT(legend->geometry().bottom(), chart->chartView()->mapTo(legend->parentWidget(), QPoint(0, 0)).y());
-    ASSERT_TRUE(c.readout().has_value());
-    EXPECT_EQ(c.source().barAtRow(*c.hoverRow())->index, game.bars.back().index);
-
-    // The drawing tools rest at the top right of the chart, 4 px down.
-    RefLineToolsOverlay* tools = chart->refTools();
-    ASSERT_NE(tools, nullptr);
-    EXPECT_TRUE(tools->isVisibleTo(chart));
-    ASSERT_TRUE(tools->placement().has_value());
-    EXPECT_EQ(tools->placement()->top, 4);
-    EXPECT_EQ(tools->geometry().top(), 4);
-
-    // The bar under the chart has no gear; its period chips change the period here and in
-    // the stored preferences.
-    IndicatorBar* bar = chart->indicatorBar();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->isVisibleTo(chart));
-    EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("bar-settings")), nullptr);
-    EXPECT_GT(bar->geometry().top(), legend->geometry().bottom());
-    auto* week = bar->findChild<QAbstractButton*>(QStringLiteral("period-week"));
-    ASSERT_NE(week, nullptr);
-    week->click();
-    ASSERT_TRUE(test::spinUntil([&] { return c.period() == VtPeriod::week; }));
-    EXPECT_EQ(env.scope.read(indicatorPrefsProvider).periodFor(game.periods()), VtPeriod::week);
-    EXPECT_EQ(bar->inputs().period, VtPeriod::week);
-    bar->findChild<QAbstractButton*>(QStringLiteral("period-day"))->click();
-    ASSERT_TRUE(test::spinUntil([&] { return c.period() == VtPeriod::day; }));
 }
 
 TEST(ReviewChart, AFailedGameShowsTheFailureCardAndBothFailedNothing) {

@@ -103,53 +103,34 @@ void ActionButton::paintEvent(QPaintEvent*) {
     }
     const QColor fg = isEnabled() ? (s.foreground ? (*s.foreground)(st) : pal.text) : pal.textMuted;
 
-    const Faces at = faces();
-    QFont f = s.textStyle->font(vtTextScale(this));
-    f.setPixelSize(static_cast<int>(at.labelPixels));
+    // The label shrinks to fit rather than being cut.
+    const double scale = vtTextScale(this);
+    QFont f = s.textStyle->font(scale);
+    QFontMetricsF fm(f);
+    const double avail = width() - 16;
+    const double textW = fm.horizontalAdvance(text());
+    if (textW > avail && avail > 0) {
+        f.setPixelSize(std::max(8, static_cast<int>(std::floor(f.pixelSize() * avail / textW))));
+        fm = QFontMetricsF(f);
+    }
     p.setFont(f);
     p.setPen(fg);
-    p.drawText(at.label, Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignCenter, text());
 
-    if (const auto cap = shownKeycap(); cap && at.cap) {
-        const QRectF box = *at.cap;
+    if (const auto cap = shownKeycap()) {
+        QFont cf = VtTextStyle(kCapFont, 600).font(1.0);
+        const QFontMetricsF cfm(cf);
+        const double cw = std::max(14.0, cfm.horizontalAdvance(*cap) + 8);
+        const double ch = cfm.height() + 2;
+        const QRectF box(width() - cw - 4, 4, cw, ch);
         const QColor ink = filled ? vtWithAlpha(pal.onFill, 0.75) : pal.textMuted;
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(filled ? vtWithAlpha(pal.onFill, 0.45) : pal.border, 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        p.setFont(VtTextStyle(kCapFont, 600).font(1.0));
+        p.setFont(cf);
         p.setPen(ink);
         p.drawText(box, Qt::AlignCenter, *cap);
     }
-}
-
-ActionButton::Faces ActionButton::faces() const {
-    Faces out;
-    QRectF area = QRectF(rect());
-    if (const auto cap = shownKeycap()) {
-        const QFontMetricsF cfm(VtTextStyle(kCapFont, 600).font(1.0));
-        const double cw = std::max(14.0, cfm.horizontalAdvance(*cap) + 8);
-        out.cap = QRectF(width() - cw - 4, 4, cw, cfm.height() + 2);
-    }
-    // The label shrinks to fit rather than being cut.
-    const QFont f = style().textStyle->font(vtTextScale(this));
-    const QFontMetricsF fm(f);
-    const double textW = fm.horizontalAdvance(text());
-    double pixels = f.pixelSize();
-    const auto fit = [&](const QRectF& r) {
-        const double avail = r.width() - 16;
-        pixels = f.pixelSize();
-        if (textW > avail && avail > 0) pixels = std::max(8.0, std::floor(f.pixelSize() * avail / textW));
-        return textW * pixels / f.pixelSize();
-    };
-    double shown = fit(area);
-    // Centred on the button unless it would run under the cap: then centred left of it.
-    if (out.cap && area.center().x() + shown / 2 > out.cap->left() - 2) {
-        area.setRight(out.cap->left() - 2);
-        shown = fit(area);
-    }
-    out.label = QRectF(area.center().x() - shown / 2, 0, shown, height());
-    out.labelPixels = pixels;
-    return out;
 }
 
 }  // namespace vt

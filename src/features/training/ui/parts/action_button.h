@@ -26,15 +26,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Where the label and the key cap are drawn at the current size; the label keeps
-    // clear of the cap.
-    struct Faces {
-        QRectF label;
-        double labelPixels = 0;
-        std::optional<QRectF> cap;
-    };
-    Faces faces() const;
-
     static constexpr int kHeight = 46;
 
 protected:

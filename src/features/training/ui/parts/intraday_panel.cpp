@@ -133,10 +133,6 @@ IntradayPanel::IntradayPanel(IntradayView view, std::function<void()> onClose, Q
         if (onClose) onClose();
     });
     hl->addWidget(back, 0, Qt::AlignVCenter);
-    // The header and its button take the pointer's moves themselves: entering them is
-    // the pointer leaving the minutes.
-    header_->installEventFilter(this);
-    back->installEventFilter(this);
     col->addWidget(header_);
     col->addSpacing(4);
     readout_ = new IntradayReadoutView(this);
@@ -182,7 +178,6 @@ void IntradayPanel::sync() {
 void IntradayPanel::placeLine() { line_->setPoint(hover_, static_cast<int>(view_.bars.size())); }
 
 bool IntradayPanel::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != chartBox_ && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove)) clear();
     if (watched == chartBox_ && e->type() == QEvent::Resize) {
         // The chart and the pointer line fill the box the column gives.
         const QRect r(QPoint(0, 0), chartBox_->size());

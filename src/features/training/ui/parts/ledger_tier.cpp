@@ -280,26 +280,16 @@ void StatGrid::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-namespace {
-constexpr int kDayPadX = 10;
-constexpr int kDayPadY = 8;
-constexpr int kDayGapX = 8;
-constexpr int kDayGapY = 4;
-}  // namespace
-
 DayStrip::DayStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("day-strip"));
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         items_[i] = new FitLine({}, Qt::AlignHCenter, this);
         items_[i]->setObjectName(QStringLiteral("day-item-%1").arg(i));
+        row->addWidget(items_[i], 1);
     }
-    vtOnThemeChange(this, [this] {
-        updateGeometry();
-        place();
-    });
 }
 
 void DayStrip::setItems(const std::array<DayItem, 4>& items) {
@@ -308,50 +298,6 @@ void DayStrip::setItems(const std::array<DayItem, 4>& items) {
         items_[i]->setRuns({{d.label + QStringLiteral(" "), kLabel},
                             {d.number, VtTextStyle(13, 700, d.color).withTabular()},
                             {QStringLiteral(" ") + d.unit, kLabel}});
-    }
-    updateGeometry();
-    place();
-}
-
-int DayStrip::columnsFor(int width) const {
-    // Counts run to three digits in long games: rather two rows than a cut number.
-    const double slot = (width - 2 * kDayPadX - 3 * kDayGapX) / 4.0;
-    for (const FitLine* item : items_)
-        if (item->sizeHint().width() * FitLine::kMinScale > slot) return 2;
-    return 4;
-}
-
-int DayStrip::lineHeight() const {
-    int h = 0;
-    for (const FitLine* item : items_) h = std::max(h, item->sizeHint().height());
-    return h;
-}
-
-int DayStrip::heightForWidth(int width) const {
-    const int rows = columnsFor(width) == 4 ? 1 : 2;
-    return 2 * kDayPadY + rows * lineHeight() + (rows - 1) * kDayGapY;
-}
-
-QSize DayStrip::sizeHint() const {
-    int w = 2 * kDayPadX + 3 * kDayGapX;
-    for (const FitLine* item : items_) w += item->sizeHint().width();
-    return QSize(w, 2 * kDayPadY + lineHeight());
-}
-
-QSize DayStrip::minimumSizeHint() const { return QSize(0, 2 * kDayPadY + lineHeight()); }
-
-void DayStrip::resizeEvent(QResizeEvent*) { place(); }
-
-void DayStrip::place() {
-    const int cols = columnsFor(width());
-    const int lh = lineHeight();
-    const double slot = (width() - 2 * kDayPadX - (cols - 1) * kDayGapX) / double(cols);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const int col = static_cast<int>(i) % cols;
-        const int row = static_cast<int>(i) / cols;
-        const int x = static_cast<int>(std::round(kDayPadX + col * (slot + kDayGapX)));
-        const int right = static_cast<int>(std::round(kDayPadX + col * (slot + kDayGapX) + slot));
-        items_[i]->setGeometry(x, kDayPadY + row * (lh + kDayGapY), std::max(0, right - x), lh);
     }
 }
 

@@ -83,21 +83,11 @@ class DayStrip : public QWidget {
 public:
     explicit DayStrip(QWidget* parent = nullptr);
     void setItems(const std::array<DayItem, 4>& items);
-    // Four side by side while each still fits at its smallest scale, else two rows of two.
-    int columnsFor(int width) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
 
 private:
-    void place();
-    int lineHeight() const;
     std::array<FitLine*, 4> items_{};
 };
 

@@ -133,7 +133,7 @@ namespace {
 constexpr double kThumb = 14;
 
 std::vector<double> stops() {
-    std::vector<double> s;
+    std::vector<double> s{SizeSlider::kMin};
     for (int i = 1; i <= 10; ++i) s.push_back(i / 10.0);
     return s;
 }
@@ -147,7 +147,10 @@ SizeSlider::SizeSlider(QWidget* parent) : QWidget(parent) {
 }
 
 double SizeSlider::positionOf(double f) {
-    return (std::clamp(f, kMin, 1.0) - kMin) / (1.0 - kMin);
+    f = std::clamp(f, kMin, 1.0);
+    // The first tenth of the track holds 5 % … 10 %, the rest 10 % … 100 %.
+    if (f <= 0.1) return (f - kMin) / (0.1 - kMin) * 0.1;
+    return 0.1 + (f - 0.1) / 0.9 * 0.9;
 }
 
 double SizeSlider::stopNear(double position) {

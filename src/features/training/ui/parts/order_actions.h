@@ -47,8 +47,8 @@ private:
     ActionButton* short_;
 };
 
-// The order size: the slider's stops run 10 % … 100 % in tenths; a size set by key stays
-// where it is, off the grid.
+// The order size: the slider's stops run from the smallest fraction the size holder
+// takes (5 %) over 10 % … 100 %; a size set by key stays where it is.
 class SizeSlider : public QWidget {
     Q_OBJECT
 public:
@@ -57,7 +57,7 @@ public:
     double value() const { return value_; }
     static double stopNear(double position);       // 0 … 1 along the track
     static double positionOf(double fraction);
-    static constexpr double kMin = 0.1;
+    static constexpr double kMin = 0.05;
 
     QSize sizeHint() const override;
 

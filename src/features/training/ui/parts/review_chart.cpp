@@ -13,9 +13,6 @@
 #include "features/training/state/training_holders.h"
 #include "features/training/state/training_providers.h"
 #include "features/training/ui/parts/advance_row.h"
-#include "features/training/ui/parts/chart_legend.h"
-#include "features/training/ui/parts/indicator_bar.h"
-#include "features/training/ui/parts/ref_line_tools.h"
 #include "features/training/ui/training_body.h"
 #include "kline/chart/candle_chart.h"
 #include "kline/chart/chart_controller.h"
@@ -138,33 +135,8 @@ ReviewChart::ReviewChart(state::Scope& scope, QString sessionId, QWidget* parent
     banner->hide();
     banner_ = banner;
     cc->addWidget(banner_);
-    legend_ = new ChartLegend(*controller_, std::nullopt, true, chartColumn_);
-    cc->addWidget(legend_);
-    cc->addSpacing(2);
-    stack_ = new QWidget(chartColumn_);
-    stack_->setObjectName(QStringLiteral("review-chart-stack"));
-    stack_->installEventFilter(this);
-    chartColumn_->installEventFilter(this);
-    chart_ = new VtCandleChart(*controller_, stack_);
-    refTools_ = new RefLineToolsOverlay(*controller_, stack_);
-    refTools_->setHomeTop(4);
-    cc->addWidget(stack_, 1);
-    auto* divider = new QWidget(chartColumn_);
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("indicator-divider"));
-    vtOnThemeChange(divider, [divider] {
-        QPalette qp = divider->palette();
-        qp.setColor(QPalette::Window, vtPalette(divider).border);
-        divider->setPalette(qp);
-        divider->setAutoFillBackground(true);
-    });
-    cc->addWidget(divider);
-    // No settings gear here: the chart settings belong to the training screen.
-    bar_ = new IndicatorBar(chartColumn_);
-    bar_->onPeriod = [this](VtPeriod p) { scope_.notifier(indicatorPrefsProvider).setPeriod(p); };
-    bar_->onOverlays = [this](std::vector<VtOverlay> o) { scope_.notifier(indicatorPrefsProvider).setOverlays(std::move(o)); };
-    bar_->onSub = [this](VtSubIndicator x) { scope_.notifier(indicatorPrefsProvider).setSub(x); };
-    cc->addWidget(bar_);
+    chart_ = new VtCandleChart(*controller_, chartColumn_);
+    cc->addWidget(chart_, 1);
     bl->addWidget(chartColumn_, 1);
     VtAsyncView::Options o;
     o.what = QStringLiteral("图");
@@ -181,11 +153,7 @@ ReviewChart::ReviewChart(state::Scope& scope, QString sessionId, QWidget* parent
     col->addWidget(notes_);
 
     pin_ = std::make_unique<ListenerHandle>(controller_->dataChanges().listen([this] { pinReadoutRow(); }));
-    barSync_ = std::make_unique<ListenerHandle>(controller_->dataChanges().listen([this] { syncBar(); }));
-    prefs_ = scope_.watch(indicatorPrefsProvider, [this] {
-        applyPrefs();
-        syncBar();
-    });
+    prefs_ = scope_.watch(indicatorPrefsProvider, [this] { applyPrefs(); });
     game_ = scope_.watch(reviewSessionProvider(id_), [this] { refresh(); });
     review_ = scope_.watch(reviewProvider(id_), [this] { refresh(); });
     gap_ = scope_.watch(focusedGapProvider(id_), [this] { refresh(); });
@@ -198,15 +166,8 @@ ReviewChart::ReviewChart(state::Scope& scope, QString sessionId, QWidget* parent
 ReviewChart::~ReviewChart() {
     // The readout pin goes first, then the view, then the controller it draws.
     pin_.reset();
-    barSync_.reset();
-    // The legend, the tools and the view listen to the controller: they go before it.
-    delete chartColumn_;
-    chartColumn_ = nullptr;
-    stack_ = nullptr;
+    delete chart_;
     chart_ = nullptr;
-    refTools_ = nullptr;
-    legend_ = nullptr;
-    bar_ = nullptr;
     controller_->dispose();
 }
 
@@ -215,31 +176,6 @@ QSize ReviewChart::sizeHint() const { return QSize(720, layout()->sizeHint().hei
 void ReviewChart::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     fitHeight();
-}
-
-bool ReviewChart::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Resize) {
-        if (watched == stack_) chart_->setGeometry(QRect(QPoint(0, 0), stack_->size()));
-        if (watched == chartColumn_) syncBar();
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
-void ReviewChart::syncBar() {
-    if (!view_ || !stack_) return;
-    const IndicatorPrefs prefs = scope_.read(indicatorPrefsProvider);
-    IndicatorBarInputs in;
-    in.availableHeight = chartColumn_->height();
-    in.periods = view_->periods();
-    in.period = prefs.periodFor(in.periods);
-    in.hasBenchmark = view_->hasBenchmark;
-    if (view_->extraMetric) in.extraLabel = view_->extraMetric->label;
-    in.overlays = prefs.overlays;
-    in.subs = prefs.subs;
-    in.hiddenSubCount = controller_->hiddenSubCount();
-    in.volumeHidden = controller_->volumeHiddenForRoom();
-    if (in == bar_->inputs()) return;
-    bar_->setInputs(in);
 }
 
 void ReviewChart::fitHeight() {
@@ -257,16 +193,12 @@ void ReviewChart::refresh() {
             marks.push_back(VtStrategyMark{level.price, level.label});
         const std::optional<int> frame = scope_.read(hindsightProvider(id_));
         view_ = game.value;
-        legend_->setExtraMetric(game.value->extraMetric);
-        refTools_->setExtraMetric(game.value->extraMetric);
-        refTools_->setRefPrice(game.value->lastClose);
         load(reviewChartContent(*game.value, review.value ? &*review.value : nullptr, scope_.read(focusedGapProvider(id_)),
                                 marks, frame));
         banner_->setVisible(frame.has_value());
         if (frame) static_cast<HindsightBanner*>(banner_)->setFrameBar(*frame);
         chartColumn_->show();
         status_->hide();
-        syncBar();
     } else {
         chartColumn_->hide();
         status_->show();

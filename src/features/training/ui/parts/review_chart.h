@@ -14,10 +14,7 @@
 
 namespace vt {
 
-class ChartLegend;
-class IndicatorBar;
 class ListenerHandle;
-class RefLineToolsOverlay;
 class VtAsyncView;
 class VtCandleChart;
 class VtChartController;
@@ -30,9 +27,6 @@ public:
 
     VtChartController& controller() const { return *controller_; }
     VtCandleChart* chartView() const { return chart_; }
-    ChartLegend* legend() const { return legend_; }
-    IndicatorBar* indicatorBar() const { return bar_; }
-    RefLineToolsOverlay* refTools() const { return refTools_; }
     // What the chart was last loaded with, and how many loads there were.
     const std::optional<ReviewChartContent>& loaded() const { return loaded_; }
     int loads() const { return loads_; }
@@ -43,7 +37,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void refresh();
@@ -52,7 +45,6 @@ private:
     std::optional<int> frameEndRow() const;
     void pinReadoutRow();
     void fitHeight();
-    void syncBar();
 
     state::Scope& scope_;
     QString id_;
@@ -65,16 +57,11 @@ private:
     QWidget* block_;
     QWidget* chartColumn_;
     QWidget* banner_;
-    ChartLegend* legend_;
-    QWidget* stack_;
     VtCandleChart* chart_;
-    RefLineToolsOverlay* refTools_;
-    IndicatorBar* bar_;
     VtAsyncView* status_;
     QWidget* notes_;
     std::optional<ReviewChartNotes> shownNotes_;
     std::unique_ptr<ListenerHandle> pin_;
-    std::unique_ptr<ListenerHandle> barSync_;
     state::Watch prefs_, game_, review_, gap_, hindsight_, book_;
 };
 

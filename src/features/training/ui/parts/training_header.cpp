@@ -144,7 +144,7 @@ void TrainingDailySlot::refresh() {
         chip->row()->addWidget(chipText(QStringLiteral("今日"), kChipText, chip));
     } else {
         chip->setObjectName(QStringLiteral("training-daily-todo"));
-        chip->row()->addWidget(chipText(QStringLiteral("今天的一题 →"), kChipText, chip), 0, Qt::AlignVCenter);
+        chip->row()->addWidget(chipText(QStringLiteral("今天的一题 →"), kChipText, chip));
         chip->setTappable(true);
         // A finger's height in a narrow window.
         if (VtLayout::of(this).narrow) chip->setMinimumHeight(44);
