@@ -30,30 +30,11 @@
 #include <random>
 
 using namespace vt;
+using vt::bench::makeBars;
 
 namespace {
 
 const QSize kSize(1280, 800);
-
-std::vector<KlineBar> makeBars(int n, unsigned seed = 7) {
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> step(0, 0.018);
-    std::vector<KlineBar> bars;
-    double close = 12;
-    for (int i = 0; i < n; ++i) {
-        KlineBar b;
-        b.index = i;
-        b.open = close;
-        close = std::max(0.5, close * (1 + step(rng)));
-        b.close = close;
-        b.high = std::max(b.open, b.close) * (1 + std::abs(step(rng)) / 3);
-        b.low = std::min(b.open, b.close) * (1 - std::abs(step(rng)) / 3);
-        b.volume = 2e6 * (1 + std::abs(step(rng)) * 30);
-        b.groups = i % 5 == 0 ? KlineBar::kWeekStart : 0;
-        bars.push_back(b);
-    }
-    return bars;
-}
 
 void click(QAbstractButton* b) {
     const QPointF at = QRectF(b->rect()).center();

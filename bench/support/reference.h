@@ -33,14 +33,13 @@ inline std::string loadAverage() {
     return parts.size() >= 3 ? (parts[0] + " " + parts[1] + " " + parts[2]).toStdString() : "?";
 }
 
-namespace detail {
-
-inline std::vector<KlineBar> referenceBars() {
-    std::mt19937 rng(7);
+// A seeded random walk of daily bars, the same for every benchmark that asks for n of them.
+inline std::vector<KlineBar> makeBars(int n, unsigned seed = 7) {
+    std::mt19937 rng(seed);
     std::normal_distribution<double> step(0, 0.018);
     std::vector<KlineBar> bars;
     double close = 12;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < n; ++i) {
         KlineBar b;
         b.index = i;
         b.open = close;
@@ -55,6 +54,8 @@ inline std::vector<KlineBar> referenceBars() {
     return bars;
 }
 
+namespace detail {
+
 inline double& referenceStore() {
     static double ms = 0;
     return ms;
@@ -66,7 +67,7 @@ inline double& referenceStore() {
 // MACD and KDJ, 250 bars in view), in ms.
 inline double timeReference(int frames = 40) {
     const QSize size(1280, 800);
-    VtChartController c(detail::referenceBars());
+    VtChartController c(makeBars(4000));
     c.setOverlays({VtOverlay::ma, VtOverlay::ema, VtOverlay::boll});
     c.setSubIndicators({VtSubIndicator::macd, VtSubIndicator::kdj});
     c.buildChart(VtPalette::light());
